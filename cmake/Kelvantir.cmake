@@ -54,3 +54,50 @@ function(ov_add_board_binary)
   target_link_libraries(kelvantir PRIVATE ov_firmware_flags)
   ov_link_firmware(kelvantir)
 endfunction()
+
+# An area directory: its own *.cmake fragments, then every subdirectory that has a CMakeLists.txt.
+macro(ov_area)
+  ov_include_fragments()
+  file(GLOB _ov_subs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _ov_subs)
+  foreach(_s ${_ov_subs})
+    if(IS_DIRECTORY ${_s} AND EXISTS ${_s}/CMakeLists.txt)
+      add_subdirectory(${_s})
+    endif()
+  endforeach()
+endmacro()
+
+# A libFuzzer target, built with clang (32-bit, ASan+UBSan) straight from its sources, and a
+# bounded ctest run over the checked-in corpus (new finds go to a scratch directory).
+#   ov_fuzz_target(name SOURCES a.cpp b.cpp ... [SECONDS n] [DEPENDS targets...])
+function(ov_fuzz_target name)
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;DEPENDS" ${ARGN})
+  if(OV_SAN OR NOT OV_FUZZ_ENABLED)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 60)
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(srcs)
+  foreach(s ${F_SOURCES})
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND srcs ${abs})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${OV_CLANGXX} -m32 -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined
+            -fno-exceptions -fno-rtti -msse2 -mfpmath=sse -ffp-contract=off -DOV_FUZZING=1
+            -I${CMAKE_SOURCE_DIR} -I${OV_GENHDR_DIR}/.. ${srcs} -o ${out}
+    DEPENDS ${srcs} ${F_DEPENDS}
+    COMMENT "fuzz target ${name}")
+  add_custom_target(${name}_build ALL DEPENDS ${out})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${name})
+  add_test(NAME ${name}
+    COMMAND sh -c "mkdir -p ${scratch} && exec ${out} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=1024 -print_final_stats=0 ${scratch} ${corpus}")
+endfunction()
+
+find_program(OV_CLANGXX NAMES clang++ clang++-14)
+if(OV_CLANGXX)
+  set(OV_FUZZ_ENABLED ON)
+endif()
