@@ -16,12 +16,18 @@ target_compile_options(ov_firmware_flags INTERFACE
 function(ov_firmware_library name)
   add_library(${name} STATIC ${ARGN})
   target_link_libraries(${name} PUBLIC ov_firmware_flags)
+  if(TARGET ov_genhdr)
+    add_dependencies(${name} ov_genhdr)
+  endif()
   set_property(GLOBAL APPEND PROPERTY OV_FIRMWARE_LIBS ${name})
 endfunction()
 
 # Sources that only exist on the host (the simulator's own entry, developer tools).
 function(ov_host_library name)
   add_library(${name} STATIC ${ARGN})
+  if(TARGET ov_genhdr)
+    add_dependencies(${name} ov_genhdr)
+  endif()
   set_property(GLOBAL APPEND PROPERTY OV_HOST_LIBS ${name})
 endfunction()
 
