@@ -1,0 +1,86 @@
+// Reading and writing the parts of a code block: variable-length integers, the prelude
+// (signature, sizes, code info, cells), line-number tables, and instruction lengths.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "py/bc0.h"
+
+// Scope flags stored in the prelude (five bits).
+#define OV_SCOPE_FLAG_GENERATOR (0x01)
+#define OV_SCOPE_FLAG_VARKEYWORDS (0x02)
+#define OV_SCOPE_FLAG_VARARGS (0x04)
+#define OV_SCOPE_FLAG_DEFKWARGS (0x08)
+#define OV_SCOPE_FLAG_ASYNC (0x10)
+#define OV_SCOPE_FLAG_ALL_SIG (0x1f)
+
+// The counts packed into a code block's signature bytes.
+typedef struct _ov_bc_signature_t {
+    size_t n_state;        // locals plus maximum value-stack depth, at least 1
+    size_t n_exc_stack;
+    size_t scope_flags;    // OV_SCOPE_FLAG_* bits
+    size_t n_pos_args;
+    size_t n_kwonly_args;
+    size_t n_def_pos_args;
+} ov_bc_signature_t;
+
+// Everything the prelude says, with pointers into the code block.
+typedef struct _ov_bytecode_prelude_t {
+    ov_bc_signature_t sig;
+    size_t n_info;                  // bytes of the code-info block
+    size_t n_cell;                  // number of cell bytes
+    const uint8_t *code_info;       // start of the code-info block: the name index
+    size_t qstr_block_name_idx;     // function name, as an index into the qstr table
+    const uint8_t *arg_names;       // n_pos_args + n_kwonly_args uint qstr indices
+    const uint8_t *line_info;       // line-number table
+    const uint8_t *line_info_top;   // end of the code-info block
+    const uint8_t *cells;           // n_cell local numbers
+    const uint8_t *opcodes;         // first instruction
+} ov_bytecode_prelude_t;
+
+// Variable-length unsigned integers: 7-bit groups, most significant first, bit 7 set on all
+// bytes but the last. The encoder asks allocator(env, n) for the n bytes it writes (the
+// allocator may return null to only count) and returns n.
+size_t ov_encode_uint(void *env, uint8_t *(*allocator)(void *env, size_t n), size_t val);
+size_t ov_encode_uint_len(size_t val);
+size_t ov_decode_uint(const uint8_t **ptr);
+size_t ov_decode_uint_value(const uint8_t *ptr);
+const uint8_t *ov_decode_uint_skip(const uint8_t *ptr);
+
+// Signed variable-length integers: two's complement 7-bit groups, bit 6 of the first byte is the sign.
+size_t ov_encode_sint_len(intptr_t val);
+size_t ov_encode_sint(uint8_t *buf, intptr_t val); // buf may be null to count
+intptr_t ov_decode_sint(const uint8_t **ptr);
+
+// Signature and size fields. The encoders write into buf (or only count when buf is null)
+// and return the number of bytes.
+size_t ov_bc_encode_signature(uint8_t *buf, const ov_bc_signature_t *sig);
+void ov_bc_decode_signature(const uint8_t **ip, ov_bc_signature_t *sig);
+size_t ov_bc_encode_size(uint8_t *buf, size_t n_info, size_t n_cell);
+void ov_bc_decode_size(const uint8_t **ip, size_t *n_info, size_t *n_cell);
+
+// Just the first two counts (for frame allocation), advancing *ip past the signature.
+void ov_bc_decode_n_state(const uint8_t **ip, size_t *n_state, size_t *n_exc_stack);
+
+// Decodes a whole prelude starting at the code block's first byte.
+void ov_bc_prelude_decode(const uint8_t *code, ov_bytecode_prelude_t *prelude);
+
+// Line-number table. An entry advances (bytecode offset, line) by (b, l); the table starts
+// at offset 0, line 1.
+#define OV_BC_LINE_ONE_BYTE_MAX_B (31)
+#define OV_BC_LINE_ONE_BYTE_MAX_L (3)
+#define OV_BC_LINE_TWO_BYTE_MAX_B (15)
+#define OV_BC_LINE_TWO_BYTE_MAX_L (2047)
+size_t ov_bc_get_source_line(const uint8_t *line_info, const uint8_t *line_info_top, size_t bc_offset);
+
+// Jump operands: the offset is relative to the byte after the operand.
+intptr_t ov_bc_decode_jump_signed(const uint8_t **ip);
+size_t ov_bc_decode_jump_unsigned(const uint8_t **ip);
+
+// Length in bytes of the instruction at ip (opcode and operands). Bytes that are not
+// instructions count as length 1.
+size_t ov_bc_opcode_size(const uint8_t *ip);
+
+// Net value-stack change of the instruction at ip, as the emitter accounts it.
+int ov_bc_stack_effect(const uint8_t *ip);
