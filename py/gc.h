@@ -1,0 +1,58 @@
+// The interpreter heap: a non-moving conservative mark-and-sweep collector over areas taken
+// from the outer heap, handing out 16-byte blocks.
+#ifndef OV_PY_GC_H
+#define OV_PY_GC_H
+
+#include "py/misc.h"
+
+#define GC_ALLOC_FLAG_HAS_FINALISER (1)
+#define GC_ALLOC_FLAG_DO_NOT_COLLECT (2)
+
+typedef struct _gc_info_t {
+    size_t total;          // bytes in all pools
+    size_t used;           // bytes in allocated blocks
+    size_t free;           // bytes in free blocks
+    size_t max_free;       // longest run of free blocks, in blocks
+    size_t num_1block;
+    size_t num_2block;
+    size_t max_block;      // largest allocation, in blocks
+    size_t max_new_split;  // largest block the outer heap could give for a new area
+} gc_info_t;
+
+// Heap life (the run cycle).
+void gc_init(void *start, void *end);
+void gc_deinit(void);
+void gc_add(void *start, void *end);
+
+// Allocation. gc_alloc zero-fills; zero bytes gives null; a locked heap gives null.
+void *gc_alloc(size_t n_bytes, unsigned int alloc_flags);
+void gc_free(void *ptr);
+void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move);
+size_t gc_nbytes(const void *ptr);  // size of the allocation starting at ptr, 0 if none
+
+// Collection.
+void gc_collect(void);
+void gc_collect_start(void);
+void gc_collect_root(void **ptrs, size_t len);
+void gc_collect_ptr(void *ptr);
+void gc_collect_end(void);
+void gc_sweep_all(void);
+void gc_helper_collect_regs_and_stack(void);
+
+// Queries.
+bool gc_ptr_on_heap(const void *ptr);
+bool gc_alloc_possible(void);
+bool gc_is_locked(void);
+void gc_lock(void);
+void gc_unlock(void);
+void gc_info(gc_info_t *info);
+size_t gc_get_max_new_split(void);
+void gc_dump_info(const struct _ov_print_t *print);
+
+#if OV_GC_FAIL_INJECT
+// Counted failing allocator: the n-th heap allocation from now (1 = the next one) fails as
+// if the heap were full; 0 disables. Returns the number of allocations since the last call.
+size_t gc_fail_after(size_t n);
+#endif
+
+#endif
