@@ -1,0 +1,69 @@
+// The simulator's process entry: reads the options, brings up the simulated board (flash
+// image, console, log) and starts the firmware, or runs one file with `kelvantir run`.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "platform/host/host.h"
+#include "platform/host/run_file.h"
+#include "supervisor/shared/run_cycle.h"
+#include "supervisor/shared/serial.h"
+
+static const char usage[] =
+    "usage: kelvantir [--flash PATH] [--log PATH]   boot the simulated board on this terminal\n"
+    "       kelvantir run FILE.py [ARGS...]         run one file in a fresh interpreter\n"
+    "       kelvantir --version\n"
+    "\n"
+    "  --flash PATH  flash image holding the drive (default ./kelvantir-flash.bin)\n"
+    "  --log PATH    system log (default: stderr, or ./kelvantir.log when stderr is a terminal)\n"
+    "On the console, Ctrl-] then q leaves the simulator.\n";
+
+int main(int argc, char **argv) {
+    if (argc >= 2 && strcmp(argv[1], "run") == 0) {
+        if (argc < 3) {
+            fputs(usage, stderr);
+            return 2;
+        }
+        host_console_start(false);
+        serial_early_init();
+        serial_init();
+        return kelvantir_run_file(argc - 2, argv + 2);
+    }
+    const char *flash_path = "kelvantir-flash.bin";
+    const char *log_path = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("%s\n", supervisor_version_banner);
+            return 0;
+        } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(usage, stdout);
+            return 0;
+        } else if (strcmp(argv[i], "--flash") == 0 && i + 1 < argc) {
+            flash_path = argv[++i];
+        } else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+            log_path = argv[++i];
+        } else {
+            fprintf(stderr, "kelvantir: unknown option %s\n\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+    // The simulator goes when whatever started it goes; nothing is left running behind a test.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    host_set_restart_argv(argc, argv);
+    if (!log_path && isatty(STDERR_FILENO)) {
+        // Diagnostics never reach the console, and the terminal is the console here.
+        log_path = "kelvantir.log";
+    }
+    host_log_open(log_path);
+    int r = host_flash_open(flash_path);
+    if (r != 0) {
+        printk("flash image %s: %s\n", flash_path, strerror(-r));
+    }
+    host_console_start(true);
+    int status = app_main();
+    host_shutdown();
+    return status;
+}

@@ -1,0 +1,62 @@
+// The console byte link: the USB serial console channel, whose host end is the console
+// channel of the platform. Received bytes are queued from the receive interrupt; every byte
+// wakes the main thread so that a waiting board reacts at once.
+#include "platform/console.h"
+#include "platform/kernel.h"
+#include "supervisor/port.h"
+
+#define RX_QUEUE_SIZE 1024
+
+static char rx_buffer[RX_QUEUE_SIZE];
+static struct k_msgq rx_queue;
+static bool console_open;
+
+static void console_rx(uint8_t byte, void *user_data) {
+    (void)user_data;
+    if (k_msgq_put(&rx_queue, &byte, K_NO_WAIT) != 0) {
+        LOG_WRN("console receive queue full, byte dropped\n");
+    }
+    port_wake_main_task();
+}
+
+void port_serial_early_init(void) {
+}
+
+void port_serial_init(void) {
+    if (console_open) {
+        return;
+    }
+    k_msgq_init(&rx_queue, rx_buffer, 1, RX_QUEUE_SIZE);
+    console_open = true;
+    console_channel_set_rx(console_rx, nullptr);
+}
+
+bool port_serial_connected(void) {
+    return console_open && console_channel_ready();
+}
+
+char port_serial_read(void) {
+    if (!console_open) {
+        return (char)255;
+    }
+    uint8_t byte;
+    if (k_msgq_get(&rx_queue, &byte, K_NO_WAIT) != 0) {
+        return (char)255;
+    }
+    return (char)byte;
+}
+
+uint32_t port_serial_bytes_available(void) {
+    if (!console_open) {
+        return 0;
+    }
+    console_channel_poll();
+    return k_msgq_num_used_get(&rx_queue);
+}
+
+void port_serial_write_substring(const char *text, uint32_t length) {
+    if (!console_open) {
+        return;
+    }
+    console_channel_write((const uint8_t *)text, length);
+}

@@ -1,0 +1,125 @@
+// The background callback queue: records queued from any context, run in order on the main
+// thread. A record is queued at most once; records queued while the queue runs wait for the
+// next run.
+#include "supervisor/shared/background_callback.h"
+
+#include "supervisor/port.h"
+#include "supervisor/shared/mcu_interrupts.h"
+#include "supervisor/shared/vm_hooks.h"
+
+static background_callback_t *volatile callback_head;
+static background_callback_t *callback_tail;
+static int background_prevention_count;
+
+static bool is_queued(const background_callback_t *cb) {
+    return cb->prev != nullptr || callback_head == cb;
+}
+
+void background_callback_add_core(background_callback_t *cb) {
+    common_hal_mcu_disable_interrupts();
+    if (is_queued(cb)) {
+        common_hal_mcu_enable_interrupts();
+        return;
+    }
+    cb->next = nullptr;
+    cb->prev = callback_tail;
+    if (callback_tail) {
+        callback_tail->next = cb;
+    }
+    if (!callback_head) {
+        callback_head = cb;
+    }
+    callback_tail = cb;
+    common_hal_mcu_enable_interrupts();
+    port_wake_main_task();
+}
+
+void background_callback_add(background_callback_t *cb, background_callback_fun fun, void *data) {
+    common_hal_mcu_disable_interrupts();
+    cb->fun = fun;
+    cb->data = data;
+    common_hal_mcu_enable_interrupts();
+    background_callback_add_core(cb);
+}
+
+bool background_callback_pending(void) {
+    return callback_head != nullptr;
+}
+
+void background_callback_run_all(void) {
+    port_background_task();
+    // The empty path is one load, without masking: this runs at every branch check.
+    if (!callback_head) {
+        return;
+    }
+    common_hal_mcu_disable_interrupts();
+    if (background_prevention_count) {
+        common_hal_mcu_enable_interrupts();
+        return;
+    }
+    background_prevention_count = 1;
+    background_callback_t *cb = callback_head;
+    callback_head = nullptr;
+    callback_tail = nullptr;
+    while (cb) {
+        background_callback_t *next = cb->next;
+        cb->next = nullptr;
+        cb->prev = nullptr;
+        background_callback_fun fun = cb->fun;
+        void *data = cb->data;
+        common_hal_mcu_enable_interrupts();
+        if (fun) {
+            fun(data);
+        }
+        common_hal_mcu_disable_interrupts();
+        cb = next;
+    }
+    background_prevention_count--;
+    common_hal_mcu_enable_interrupts();
+}
+
+void background_callback_prevent(void) {
+    common_hal_mcu_disable_interrupts();
+    background_prevention_count++;
+    common_hal_mcu_enable_interrupts();
+}
+
+void background_callback_allow(void) {
+    common_hal_mcu_disable_interrupts();
+    background_prevention_count--;
+    common_hal_mcu_enable_interrupts();
+}
+
+void background_callback_reset(void) {
+    common_hal_mcu_disable_interrupts();
+    background_callback_t *cb = callback_head;
+    callback_head = nullptr;
+    callback_tail = nullptr;
+    while (cb) {
+        background_callback_t *next = cb->next;
+        cb->next = nullptr;
+        cb->prev = nullptr;
+        if (!supervisor_vm_ptr_on_heap(cb) && !supervisor_vm_ptr_on_heap(cb->data)) {
+            // Keep it, in its order.
+            cb->prev = callback_tail;
+            if (callback_tail) {
+                callback_tail->next = cb;
+            } else {
+                callback_head = cb;
+            }
+            callback_tail = cb;
+        }
+        cb = next;
+    }
+    background_prevention_count = 0;
+    common_hal_mcu_enable_interrupts();
+}
+
+void background_callback_gc_collect(void) {
+    // The data of a queued record must survive until it runs.
+    common_hal_mcu_disable_interrupts();
+    for (background_callback_t *cb = callback_head; cb; cb = cb->next) {
+        supervisor_vm_gc_mark(cb->data);
+    }
+    common_hal_mcu_enable_interrupts();
+}

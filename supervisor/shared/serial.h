@@ -1,0 +1,16 @@
+// The console multiplexer: every console byte goes through here to the USB serial console
+// (and, once there is one, the supervisor terminal on a display).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+void serial_early_init(void);
+void serial_init(void);
+bool serial_connected(void);
+uint32_t serial_bytes_available(void);
+char serial_read(void);
+uint32_t serial_write_substring(const char *text, uint32_t length);
+void serial_write(const char *text);
+bool serial_console_write_disable(bool disabled);
+bool serial_display_write_disable(bool disabled);

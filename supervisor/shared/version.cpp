@@ -1,0 +1,11 @@
+// The version banner, set when the build is configured.
+#include "supervisor/shared/run_cycle.h"
+
+#ifndef OV_VERSION
+#define OV_VERSION "0.0.0"
+#endif
+#ifndef OV_BUILD_DATE
+#define OV_BUILD_DATE "unknown date"
+#endif
+
+const char supervisor_version_banner[] = "Kelvantir " OV_VERSION " on " OV_BUILD_DATE "; FRDM-MCXN947 with MCXN947";
