@@ -1,0 +1,542 @@
+// FAT library: files. Open, read, write, seek (with the cluster link map), truncate, sync and close.
+// Data goes to disk before the FAT sectors that link it, and both before the directory entry.
+#include "lib/fatfs/ff_internal.h"
+
+static FRESULT abort_file(FIL *fp, FRESULT res) {
+    fp->err = (BYTE)res;
+    return res;
+}
+
+// Cluster holding byte ofs, from the link map.
+static DWORD clmt_clust(const FIL *fp, FSIZE_t ofs) {
+    const DWORD *tbl = fp->cltbl + 1;
+    DWORD cl = ofs / SS / fp->obj.fs->csize;
+    for (;;) {
+        DWORD ncl = *tbl++;
+        if (ncl == 0) {
+            return 0;
+        }
+        if (cl < ncl) {
+            break;
+        }
+        cl -= ncl;
+        tbl++;
+    }
+    return cl + *tbl;
+}
+
+// The cluster that starts at fp->fptr (a cluster boundary); with extend, allocated when missing.
+static DWORD next_cluster(FIL *fp, bool extend) {
+    FATFS *fs = fp->obj.fs;
+    if (fp->fptr == 0) {
+        DWORD clst = fp->obj.sclust;
+        if (clst == 0 && extend) {
+            clst = ff_create_chain(fs, 0);
+            if (clst >= 2 && clst < fs->n_fatent) {
+                fp->obj.sclust = clst;
+            }
+        }
+        return clst;
+    }
+    if (fp->cltbl && !extend) {
+        return clmt_clust(fp, fp->fptr);
+    }
+    return extend ? ff_create_chain(fs, fp->clust) : ff_get_fat(fs, fp->clust);
+}
+
+FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
+    if (!fp || !path) {
+        return FR_INVALID_OBJECT;
+    }
+    fp->obj.fs = nullptr;
+    mode &= FA_READ | FA_WRITE | FA_CREATE_ALWAYS | FA_CREATE_NEW | FA_OPEN_ALWAYS | FA_OPEN_APPEND;
+    BYTE creating = mode & (FA_CREATE_ALWAYS | FA_OPEN_ALWAYS | FA_CREATE_NEW);
+    FRESULT res = ff_check_volume(fs, (mode & FA_WRITE) || creating);
+    if (res != FR_OK) {
+        return res;
+    }
+    FF_DIR dj;
+    dj.obj.fs = fs;
+    res = ff_follow_path(&dj, path);
+    if (res == FR_OK && (dj.fn[NSFLAG] & NS_NONAME)) {
+        res = FR_INVALID_NAME;
+    }
+    BYTE *d;
+    if (creating) {
+        bool created = false;
+        if (res == FR_NO_FILE) {
+            res = ff_dir_register(&dj);
+            if (res == FR_OK) {
+                dj.dir[DIR_Attr] = AM_ARC;
+                fs->wflag = 1;
+                created = true;
+                mode |= FA_CREATE_ALWAYS;
+            }
+        } else if (res == FR_OK) {
+            d = ff_dir_entry(&dj);
+            if (!d) {
+                res = FR_DISK_ERR;
+            } else if (d[DIR_Attr] & (AM_RDO | AM_DIR)) {
+                res = FR_DENIED;
+            } else if (mode & FA_CREATE_NEW) {
+                res = FR_EXIST;
+            }
+        }
+        if (res == FR_OK && (mode & FA_CREATE_ALWAYS) && !created) {
+            // Empty the existing file: the entry is rewritten first, then its clusters are freed.
+            d = ff_dir_entry(&dj);
+            if (!d) {
+                return FR_DISK_ERR;
+            }
+            DWORD cl = ff_ld_clust(fs, d);
+            DWORD t = get_fattime();
+            st_dword(d + DIR_CrtTime, t);
+            st_dword(d + DIR_ModTime, t);
+            d[DIR_Attr] = AM_ARC;
+            ff_st_clust(fs, d, 0);
+            st_dword(d + DIR_FileSize, 0);
+            fs->wflag = 1;
+            if (cl != 0) {
+                res = ff_sync_window(fs);
+                if (res == FR_OK) {
+                    res = ff_remove_chain(fs, cl, 0);
+                }
+                if (res == FR_OK) {
+                    fs->last_clst = cl - 1;  // reuse the freed space first
+                }
+            }
+        }
+    } else if (res == FR_OK) {
+        d = ff_dir_entry(&dj);
+        if (!d) {
+            res = FR_DISK_ERR;
+        } else if (d[DIR_Attr] & AM_DIR) {
+            res = FR_NO_FILE;
+        } else if ((mode & FA_WRITE) && (d[DIR_Attr] & AM_RDO)) {
+            res = FR_DENIED;
+        }
+    }
+    if (res != FR_OK) {
+        return res;
+    }
+    if (mode & FA_CREATE_ALWAYS) {
+        mode |= FA_MODIFIED;
+    }
+    d = ff_dir_entry(&dj);
+    if (!d) {
+        return FR_DISK_ERR;
+    }
+    fp->dir_sect = dj.sect;
+    fp->dir_ofs = (WORD)(dj.dptr % SS);
+    fp->obj.sclust = ff_ld_clust(fs, d);
+    fp->obj.objsize = ld_dword(d + DIR_FileSize);
+    fp->obj.attr = d[DIR_Attr];
+    fp->obj.stat = 0;
+    fp->obj.fs = fs;
+    fp->obj.id = fs->id;
+    fp->flag = mode;
+    fp->err = 0;
+    fp->fptr = 0;
+    fp->clust = 0;
+    fp->sect = 0;
+    fp->cltbl = nullptr;
+    if ((mode & FA_SEEKEND) && fp->obj.objsize > 0) {
+        res = f_lseek(fp, fp->obj.objsize);
+        if (res != FR_OK) {
+            fp->obj.fs = nullptr;
+        }
+    }
+    return res;
+}
+
+FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
+    BYTE *rbuff = (BYTE *)buff;
+    UINT done = 0;
+    if (br) {
+        *br = 0;
+    }
+    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    if (res != FR_OK) {
+        return res;
+    }
+    if (fp->err) {
+        return (FRESULT)fp->err;
+    }
+    if (!(fp->flag & FA_READ)) {
+        return FR_DENIED;
+    }
+    FATFS *fs = fp->obj.fs;
+    FSIZE_t remain = fp->obj.objsize - fp->fptr;
+    if (fp->fptr > fp->obj.objsize) {
+        remain = 0;
+    }
+    if (btr > remain) {
+        btr = remain;
+    }
+    while (btr) {
+        UINT off = fp->fptr % SS;
+        if (off == 0) {
+            UINT csect = (fp->fptr / SS) & (fs->csize - 1);
+            if (csect == 0) {
+                DWORD clst = next_cluster(fp, false);
+                if (clst == FAT_DISKERR) {
+                    return abort_file(fp, FR_DISK_ERR);
+                }
+                if (clst < 2 || clst >= fs->n_fatent) {
+                    return abort_file(fp, FR_INT_ERR);  // chain shorter than the file size
+                }
+                fp->clust = clst;
+            }
+            LBA_t sect = ff_clst2sect(fs, fp->clust);
+            if (sect == 0) {
+                return abort_file(fp, FR_INT_ERR);
+            }
+            sect += csect;
+            UINT cc = btr / SS;
+            if (cc) {
+                if (csect + cc > fs->csize) {
+                    cc = fs->csize - csect;
+                }
+                if (disk_read(fs->drv, rbuff, sect, cc) != RES_OK) {
+                    return abort_file(fp, FR_DISK_ERR);
+                }
+                if (fs->wflag && fs->winsect - sect < cc) {
+                    memcpy(rbuff + (fs->winsect - sect) * SS, fs->win, SS);  // newer than the disk
+                }
+                UINT n = cc * SS;
+                rbuff += n, fp->fptr += n, btr -= n, done += n;
+                if (br) {
+                    *br = done;
+                }
+                continue;
+            }
+            fp->sect = sect;
+        }
+        UINT n = SS - off;
+        if (n > btr) {
+            n = btr;
+        }
+        res = ff_move_window(fs, fp->sect);
+        if (res != FR_OK) {
+            return abort_file(fp, res);
+        }
+        memcpy(rbuff, fs->win + off, n);
+        rbuff += n, fp->fptr += n, btr -= n, done += n;
+        if (br) {
+            *br = done;
+        }
+    }
+    return FR_OK;
+}
+
+// Writes as much as fits; a full volume ends the write early with FR_OK and *bw < btw.
+FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
+    const BYTE *wbuff = (const BYTE *)buff;
+    UINT done = 0;
+    if (bw) {
+        *bw = 0;
+    }
+    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    if (res != FR_OK) {
+        return res;
+    }
+    if (fp->err) {
+        return (FRESULT)fp->err;
+    }
+    if (!(fp->flag & FA_WRITE)) {
+        return FR_DENIED;
+    }
+    FATFS *fs = fp->obj.fs;
+    res = ff_check_volume(fs, true);
+    if (res != FR_OK) {
+        return res;
+    }
+    if ((FSIZE_t)(fp->fptr + btw) < fp->fptr) {
+        btw = (UINT)(0xFFFFFFFFu - fp->fptr);  // a FAT file ends below 4 GiB
+    }
+    fp->cltbl = nullptr;  // the chain may change: the map would go stale
+    while (btw) {
+        UINT off = fp->fptr % SS;
+        if (off == 0) {
+            UINT csect = (fp->fptr / SS) & (fs->csize - 1);
+            if (csect == 0) {
+                DWORD clst = next_cluster(fp, true);
+                if (clst == 0) {
+                    break;  // volume full
+                }
+                if (clst == FAT_DISKERR) {
+                    return abort_file(fp, FR_DISK_ERR);
+                }
+                if (clst < 2 || clst >= fs->n_fatent) {
+                    return abort_file(fp, FR_INT_ERR);
+                }
+                fp->clust = clst;
+            }
+            LBA_t sect = ff_clst2sect(fs, fp->clust);
+            if (sect == 0) {
+                return abort_file(fp, FR_INT_ERR);
+            }
+            sect += csect;
+            UINT cc = btw / SS;
+            if (cc) {
+                if (csect + cc > fs->csize) {
+                    cc = fs->csize - csect;
+                }
+                res = ff_disk_write(fs, wbuff, sect, cc);
+                if (res != FR_OK) {
+                    return abort_file(fp, res);
+                }
+                if (fs->winsect - sect < cc) {
+                    memcpy(fs->win, wbuff + (fs->winsect - sect) * SS, SS);  // the window is superseded
+                    fs->wflag = 0;
+                }
+                UINT n = cc * SS;
+                wbuff += n, fp->fptr += n, btw -= n, done += n;
+                if (fp->fptr > fp->obj.objsize) {
+                    fp->obj.objsize = fp->fptr;
+                }
+                fp->flag |= FA_MODIFIED;
+                if (bw) {
+                    *bw = done;
+                }
+                continue;
+            }
+            if (fp->fptr >= fp->obj.objsize) {
+                // A sector past the end of the file holds nothing worth reading; start it zeroed.
+                res = ff_sync_window(fs);
+                if (res != FR_OK) {
+                    return abort_file(fp, res);
+                }
+                memset(fs->win, 0, SS);
+                fs->winsect = sect;
+            }
+            fp->sect = sect;
+        }
+        UINT n = SS - off;
+        if (n > btw) {
+            n = btw;
+        }
+        res = ff_move_window(fs, fp->sect);
+        if (res != FR_OK) {
+            return abort_file(fp, res);
+        }
+        memcpy(fs->win + off, wbuff, n);
+        fs->wflag = 1;
+        wbuff += n, fp->fptr += n, btw -= n, done += n;
+        if (fp->fptr > fp->obj.objsize) {
+            fp->obj.objsize = fp->fptr;
+        }
+        fp->flag |= FA_MODIFIED;
+        if (bw) {
+            *bw = done;
+        }
+    }
+    return FR_OK;
+}
+
+FRESULT f_sync(FIL *fp) {
+    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    if (res != FR_OK || !(fp->flag & FA_MODIFIED)) {
+        return res;
+    }
+    FATFS *fs = fp->obj.fs;
+    res = ff_check_volume(fs, true);
+    if (res != FR_OK) {
+        return res;
+    }
+    // Moving the window onto the entry first writes out whatever data or FAT sector it held.
+    res = ff_move_window(fs, fp->dir_sect);
+    if (res != FR_OK) {
+        return res;
+    }
+    BYTE *d = fs->win + fp->dir_ofs;
+    d[DIR_Attr] |= AM_ARC;
+    ff_st_clust(fs, d, fp->obj.sclust);
+    st_dword(d + DIR_FileSize, fp->obj.objsize);
+    DWORD t = get_fattime();
+    st_dword(d + DIR_ModTime, t);
+    st_word(d + DIR_LstAccDate, (WORD)(t >> 16));
+    fs->wflag = 1;
+    res = ff_sync_fs(fs);
+    if (res == FR_OK) {
+        fp->flag &= (BYTE)~FA_MODIFIED;
+    }
+    return res;
+}
+
+FRESULT f_close(FIL *fp) {
+    FRESULT res = f_sync(fp);
+    if (res == FR_OK) {
+        fp->obj.fs = nullptr;
+    }
+    return res;
+}
+
+static FRESULT build_linkmap(FIL *fp) {
+    FATFS *fs = fp->obj.fs;
+    DWORD *tbl = fp->cltbl;
+    DWORD tlen = *tbl++;
+    DWORD ulen = 2;
+    DWORD cl = fp->obj.sclust;
+    if (cl != 0) {
+        DWORD walked = 0;
+        do {
+            DWORD tcl = cl, ncl = 0, pcl;
+            do {
+                pcl = cl;
+                ncl++;
+                cl = ff_get_fat(fs, cl);
+                if (cl == FAT_DISKERR) {
+                    return FR_DISK_ERR;
+                }
+                if (cl < 2 || ++walked >= fs->n_fatent) {
+                    return FR_INT_ERR;  // a free cluster in the chain, or a loop
+                }
+            } while (cl == pcl + 1);
+            ulen += 2;
+            if (ulen <= tlen) {
+                *tbl++ = ncl;
+                *tbl++ = tcl;
+            }
+        } while (cl < fs->n_fatent);
+    }
+    *fp->cltbl = ulen;
+    if (ulen > tlen) {
+        return FR_NOT_ENOUGH_CORE;
+    }
+    *tbl = 0;
+    return FR_OK;
+}
+
+// Positions the file at ofs (within its size), walking the chain from the nearest known cluster.
+static FRESULT seek_within(FIL *fp, FSIZE_t ofs) {
+    FATFS *fs = fp->obj.fs;
+    if (ofs == 0) {
+        fp->fptr = 0;
+        fp->clust = 0;
+        return FR_OK;
+    }
+    DWORD bcs = (DWORD)fs->csize * SS;
+    DWORD target = (ofs - 1) / bcs;
+    DWORD clst, n;
+    if (fp->cltbl) {
+        clst = clmt_clust(fp, ofs - 1);
+        n = 0;
+    } else if (fp->fptr > 0 && target >= (fp->fptr - 1) / bcs) {
+        clst = fp->clust;
+        n = target - (fp->fptr - 1) / bcs;
+    } else {
+        clst = fp->obj.sclust;
+        n = target;
+    }
+    if (clst < 2 || clst >= fs->n_fatent) {
+        return abort_file(fp, FR_INT_ERR);
+    }
+    while (n--) {
+        clst = ff_get_fat(fs, clst);
+        if (clst == FAT_DISKERR) {
+            return abort_file(fp, FR_DISK_ERR);
+        }
+        if (clst < 2 || clst >= fs->n_fatent) {
+            return abort_file(fp, FR_INT_ERR);
+        }
+    }
+    fp->clust = clst;
+    fp->fptr = ofs;
+    if (ofs % SS) {
+        LBA_t sect = ff_clst2sect(fs, clst);
+        if (sect == 0) {
+            return abort_file(fp, FR_INT_ERR);
+        }
+        fp->sect = sect + ((ofs / SS) & (fs->csize - 1));
+    }
+    return FR_OK;
+}
+
+// Moves the position. Past the end, a read-only file stops at its end; a writable file grows, and the
+// gap reads back as zeros (it is written, not left with whatever the clusters held before).
+FRESULT f_lseek(FIL *fp, FSIZE_t ofs) {
+    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    if (res != FR_OK) {
+        return res;
+    }
+    if (fp->err) {
+        return (FRESULT)fp->err;
+    }
+    if (fp->cltbl && ofs == CREATE_LINKMAP) {
+        res = build_linkmap(fp);
+        if (res != FR_OK) {
+            fp->cltbl = nullptr;  // fast seeking stays off; the file itself is fine
+        }
+        return res;
+    }
+    FSIZE_t target = ofs;
+    if (ofs > fp->obj.objsize) {
+        ofs = fp->obj.objsize;
+    }
+    res = seek_within(fp, ofs);
+    if (res != FR_OK || target == ofs || !(fp->flag & FA_WRITE)) {
+        return res;
+    }
+    while (fp->fptr < target) {
+        FSIZE_t gap = target - fp->fptr;
+        UINT n = gap < SS ? (UINT)gap : SS - fp->fptr % SS;
+        UINT bw;
+        res = f_write(fp, ff_zero_sector, n, &bw);
+        if (res != FR_OK || bw < n) {
+            break;
+        }
+    }
+    return res;
+}
+
+// Cuts the file at the current position. The shorter size is recorded before the clusters are freed,
+// so a cut in between leaves only unreferenced clusters.
+FRESULT f_truncate(FIL *fp) {
+    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    if (res != FR_OK) {
+        return res;
+    }
+    if (fp->err) {
+        return (FRESULT)fp->err;
+    }
+    if (!(fp->flag & FA_WRITE)) {
+        return FR_DENIED;
+    }
+    FATFS *fs = fp->obj.fs;
+    res = ff_check_volume(fs, true);
+    if (res != FR_OK || fp->fptr >= fp->obj.objsize) {
+        return res;
+    }
+    fp->cltbl = nullptr;
+    DWORD first_free = 0, keep = 0;
+    if (fp->fptr == 0) {
+        first_free = fp->obj.sclust;
+        fp->obj.sclust = 0;
+    } else {
+        DWORD ncl = ff_get_fat(fs, fp->clust);
+        if (ncl == FAT_DISKERR) {
+            return abort_file(fp, FR_DISK_ERR);
+        }
+        if (ncl < 2) {
+            return abort_file(fp, FR_INT_ERR);
+        }
+        if (ncl < fs->n_fatent) {
+            first_free = ncl;
+            keep = fp->clust;
+        }
+    }
+    fp->obj.objsize = fp->fptr;
+    fp->flag |= FA_MODIFIED;
+    res = f_sync(fp);
+    if (res == FR_OK && first_free >= 2) {
+        res = ff_remove_chain(fs, first_free, keep);
+        if (res == FR_OK) {
+            res = ff_sync_fs(fs);
+        }
+    }
+    if (res != FR_OK) {
+        return abort_file(fp, res);
+    }
+    return FR_OK;
+}

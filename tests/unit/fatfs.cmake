@@ -1,0 +1,6 @@
+# FAT library: unit tests against mkfs.fat, fsck.fat and mtools, a model comparison and power cuts.
+ov_unit_test(fatfs_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/fatfs/image_disk.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_peer_test.cpp
+  LIBS ov_fatfs)
