@@ -13,11 +13,13 @@ struct host_thread {
     int64_t start_at;
 };
 
-static struct k_thread main_thread_record = {0, 0, nullptr, nullptr, nullptr, nullptr};
 static thread_local struct k_thread *current_thread;
+// Threads the kernel did not create (the process's main thread, the stand-in's own contexts)
+// each get a record of their own.
+static thread_local struct k_thread own_record;
 
 k_tid_t k_current_get(void) {
-    return current_thread ? current_thread : &main_thread_record;
+    return current_thread ? current_thread : &own_record;
 }
 
 void k_thread_priority_set(k_tid_t thread, int priority) {

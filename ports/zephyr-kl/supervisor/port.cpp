@@ -3,7 +3,6 @@
 #include "supervisor/port.h"
 
 #include "platform/kernel.h"
-#include "supervisor/shared/run_cycle.h"
 #include "supervisor/shared/tick.h"
 
 #define MAIN_THREAD_PRIORITY 14
@@ -14,11 +13,6 @@ static struct k_event main_needed; // all bits clear when zeroed
 // The earliest pending wake-up; only the main thread touches them.
 static k_timeout_t next_timeout = K_FOREVER;
 static k_timepoint_t next_timepoint = {INT64_MAX};
-
-// The board's entry, called by the system once its own start-up is done.
-int app_main(void) {
-    return kelvantir_main();
-}
 
 static void tick_expiry(struct k_timer *timer) {
     (void)timer;
