@@ -1,0 +1,1388 @@
+// The str and bytes types: construction, hashing, comparison, printing and the text methods
+// that str, bytes and bytearray share.
+#include "py/objstr.h"
+
+#include "py/binary.h"
+#include "py/objarray.h"
+#include "py/objexcept.h"
+#include "py/objslice.h"
+#include "py/ovprint.h"
+#include "py/runtime.h"
+#include "py/unicode.h"
+
+OV_DEFINE_BYTES_OBJ(ov_const_empty_bytes_obj, "");
+
+// ---- Construction ----------------------------------------------------------------------------
+
+[[noreturn]] static void raise_invalid_utf8(void) {
+    ov_raise_msg(&ov_type_UnicodeError, nullptr);
+}
+
+// A heap str/bytes object owning a copy of the bytes (NUL-terminated), hash computed now.
+ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len) {
+    ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
+    o->len = len;
+    if (data != nullptr) {
+        byte *p = (byte *)m_malloc_without_collect(len + 1);
+        memcpy(p, data, len);
+        p[len] = '\0';
+        o->data = p;
+        o->hash = qstr_compute_hash(p, len);
+    } else {
+        o->data = nullptr;
+        o->hash = 0;
+    }
+    return OV_OBJ_FROM_PTR(o);
+}
+
+// A str from bytes known to be valid UTF-8: an existing interned string when there is one.
+static ov_obj_t new_valid_str(const byte *data, size_t len) {
+    qstr q = qstr_find_strn((const char *)data, len);
+    if (q != 0) {
+        return OV_OBJ_NEW_QSTR(q);
+    }
+    return ov_obj_new_str_copy(&ov_type_str, data, len);
+}
+
+ov_obj_t ov_obj_new_str(const char *data, size_t len) {
+    if (!utf8_check((const byte *)data, len)) {
+        raise_invalid_utf8();
+    }
+    return new_valid_str((const byte *)data, len);
+}
+
+ov_obj_t ov_obj_new_str_via_qstr(const char *data, size_t len) {
+    return OV_OBJ_NEW_QSTR(qstr_from_strn(data, len));
+}
+
+ov_obj_t ov_obj_new_bytes(const byte *data, size_t len) {
+    if (len == 0) {
+        return ov_const_empty_bytes;
+    }
+    return ov_obj_new_str_copy(&ov_type_bytes, data, len);
+}
+
+ov_obj_t ov_obj_new_str_of_type(const ov_obj_type_t *type, const byte *data, size_t len) {
+    if (type == &ov_type_str) {
+        return ov_obj_new_str((const char *)data, len);
+    }
+    if (type == &ov_type_bytes) {
+        return ov_obj_new_bytes(data, len);
+    }
+    return ov_obj_new_bytearray(len, data);
+}
+
+// Takes over the buffer of a heap vstr (or copies a fixed one) as the data of a new object.
+static ov_obj_t new_from_vstr(const ov_obj_type_t *type, vstr_t *vstr) {
+    if (type == &ov_type_str) {
+        qstr q = qstr_find_strn(vstr->buf, vstr->len);
+        if (q != 0) {
+            vstr_clear(vstr);
+            return OV_OBJ_NEW_QSTR(q);
+        }
+    } else if (vstr->len == 0) {
+        vstr_clear(vstr);
+        return ov_const_empty_bytes;
+    }
+    if (vstr->fixed_buf) {
+        ov_obj_t o = ov_obj_new_str_copy(type, (const byte *)vstr->buf, vstr->len);
+        return o;
+    }
+    ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
+    byte *data = (byte *)m_renew(char, vstr->buf, vstr->alloc, vstr->len + 1);
+    data[vstr->len] = '\0';
+    o->len = vstr->len;
+    o->data = data;
+    o->hash = qstr_compute_hash(data, vstr->len);
+    vstr->buf = nullptr;
+    vstr->alloc = 0;
+    vstr->len = 0;
+    return OV_OBJ_FROM_PTR(o);
+}
+
+ov_obj_t ov_obj_new_str_from_vstr(vstr_t *vstr) {
+    if (!utf8_check((const byte *)vstr->buf, vstr->len)) {
+        vstr_clear(vstr);
+        raise_invalid_utf8();
+    }
+    return new_from_vstr(&ov_type_str, vstr);
+}
+
+ov_obj_t ov_obj_new_str_from_utf8_vstr(vstr_t *vstr) {
+    return new_from_vstr(&ov_type_str, vstr);
+}
+
+ov_obj_t ov_obj_new_bytes_from_vstr(vstr_t *vstr) {
+    return new_from_vstr(&ov_type_bytes, vstr);
+}
+
+// ---- Accessors ---------------------------------------------------------------------------------
+
+[[noreturn]] static void raise_implicit_conversion(ov_obj_t arg, qstr target) {
+    ov_raise_TypeError_varg(OV_ERROR_TEXT("can't convert '%q' object to %q implicitly"),
+        ov_obj_get_type_qstr(arg), target);
+}
+
+const char *ov_obj_str_get_data(ov_obj_t self_in, size_t *len) {
+    if (!ov_obj_is_str_or_bytes(self_in)) {
+        raise_implicit_conversion(self_in, OV_QSTR_str);
+    }
+    return (const char *)ov_str_data_len(self_in, len);
+}
+
+const char *ov_obj_str_get_str(ov_obj_t self_in) {
+    size_t len;
+    // Heap strings made here always carry a NUL after their data.
+    return ov_obj_str_get_data(self_in, &len);
+}
+
+qstr ov_obj_str_get_qstr(ov_obj_t self_in) {
+    if (ov_obj_is_qstr(self_in)) {
+        return OV_OBJ_QSTR_VALUE(self_in);
+    }
+    if (!ov_obj_is_type(self_in, &ov_type_str)) {
+        raise_implicit_conversion(self_in, OV_QSTR_str);
+    }
+    ov_obj_str_t *o = OV_OBJ_TO_PTR(self_in);
+    return qstr_from_strn((const char *)o->data, o->len);
+}
+
+ov_obj_t ov_obj_str_intern_checked(ov_obj_t obj) {
+    return OV_OBJ_NEW_QSTR(ov_obj_str_get_qstr(obj));
+}
+
+size_t ov_obj_str_get_hash(ov_obj_t self_in) {
+    if (ov_obj_is_qstr(self_in)) {
+        return qstr_hash(OV_OBJ_QSTR_VALUE(self_in));
+    }
+    ov_obj_str_t *o = OV_OBJ_TO_PTR(self_in);
+    if (o->hash == 0) {
+        o->hash = qstr_compute_hash(o->data, o->len);
+    }
+    return o->hash;
+}
+
+bool ov_obj_str_equal(ov_obj_t s1, ov_obj_t s2) {
+    if (ov_obj_is_qstr(s1) && ov_obj_is_qstr(s2)) {
+        return s1 == s2;
+    }
+    if (ov_obj_str_get_hash(s1) != ov_obj_str_get_hash(s2)) {
+        return false;
+    }
+    GET_STR_DATA_LEN(s1, d1, l1);
+    GET_STR_DATA_LEN(s2, d2, l2);
+    return l1 == l2 && memcmp(d1, d2, l1) == 0;
+}
+
+static bool is_str_type(const ov_obj_type_t *t) {
+    return t == &ov_type_str;
+}
+
+// Self of a text method: str, bytes, or bytearray (also as the native base of a subclass).
+const byte *ov_str_self_data(ov_obj_t self_in, size_t *len) {
+    if (ov_obj_is_str_or_bytes(self_in)) {
+        return ov_str_data_len(self_in, len);
+    }
+    ov_buffer_info_t bi;
+    ov_get_buffer_raise(self_in, &bi, OV_BUFFER_READ);
+    *len = bi.len;
+    return (const byte *)bi.buf;
+}
+
+// The family a self belongs to, as the type used for results.
+static const ov_obj_type_t *self_family(ov_obj_t self_in) {
+    if (ov_obj_is_qstr(self_in)) {
+        return &ov_type_str;
+    }
+    const ov_obj_type_t *t = ov_obj_get_type(self_in);
+    if (t == &ov_type_str || t == &ov_type_bytes) {
+        return t;
+    }
+    return &ov_type_bytearray;
+}
+
+ov_obj_t ov_str_new_like(const ov_obj_type_t *self_type, const byte *data, size_t len) {
+    if (is_str_type(self_type)) {
+        return new_valid_str(data, len);
+    }
+    if (self_type == &ov_type_bytes) {
+        return ov_obj_new_bytes(data, len);
+    }
+    return ov_obj_new_bytearray(len, data);
+}
+
+// An argument of a text method: same family as self (bytes and bytearray, or any readable
+// buffer, for the byte family).
+static const byte *arg_data(const ov_obj_type_t *self_type, ov_obj_t arg, size_t *len) {
+    if (is_str_type(self_type)) {
+        if (!ov_obj_is_str(arg)) {
+            raise_implicit_conversion(arg, OV_QSTR_str);
+        }
+        return ov_str_data_len(arg, len);
+    }
+    if (ov_obj_is_type(arg, &ov_type_bytes)) {
+        return ov_str_data_len(arg, len);
+    }
+    ov_buffer_info_t bi;
+    if (ov_obj_is_str(arg) || !ov_get_buffer(arg, &bi, OV_BUFFER_READ)) {
+        raise_implicit_conversion(arg, OV_QSTR_bytes);
+    }
+    *len = bi.len;
+    return (const byte *)bi.buf;
+}
+
+// ---- Constructors for Python -------------------------------------------------------------------
+
+[[noreturn]] static void raise_no_kw(void) {
+    ov_raise_NotImplementedError(OV_ERROR_TEXT("keyword argument(s) not implemented - use normal args instead"));
+}
+
+ov_obj_t ov_obj_str_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    (void)type_in;
+    if (n_kw != 0) {
+        raise_no_kw();
+    }
+    ov_arg_check_num(n_args, n_kw, 0, 3, false);
+    if (n_args == 0) {
+        return OV_OBJ_NEW_QSTR(OV_QSTR_);
+    }
+    if (n_args == 1) {
+        if (ov_obj_is_str(args[0])) {
+            return args[0];
+        }
+        vstr_t vstr;
+        ov_print_t print;
+        vstr_init_print(&vstr, 16, &print);
+        ov_obj_print_helper(&print, args[0], PRINT_STR);
+        return ov_obj_new_str_from_vstr(&vstr);
+    }
+    // str(bytes-like, encoding[, errors]): always UTF-8.
+    if (ov_obj_is_type(args[0], &ov_type_bytes)) {
+        ov_obj_str_t *b = OV_OBJ_TO_PTR(args[0]);
+        if (!utf8_check(b->data, b->len)) {
+            raise_invalid_utf8();
+        }
+        qstr q = qstr_find_strn((const char *)b->data, b->len);
+        if (q != 0) {
+            return OV_OBJ_NEW_QSTR(q);
+        }
+        ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, &ov_type_str);
+        o->data = b->data;
+        o->len = b->len;
+        o->hash = b->hash;
+        return OV_OBJ_FROM_PTR(o);
+    }
+    ov_buffer_info_t bi;
+    ov_get_buffer_raise(args[0], &bi, OV_BUFFER_READ);
+    return ov_obj_new_str((const char *)bi.buf, bi.len);
+}
+
+static ov_obj_t bytes_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    (void)type_in;
+    if (n_kw != 0) {
+        raise_no_kw();
+    }
+    if (n_args == 0) {
+        return ov_const_empty_bytes;
+    }
+    ov_obj_t arg = args[0];
+    if (ov_obj_is_str(arg)) {
+        if (n_args < 2 || n_args > 3) {
+            ov_raise_TypeError(OV_ERROR_TEXT("string argument without an encoding"));
+        }
+        if (ov_obj_is_qstr(arg)) {
+            size_t len;
+            const byte *d = qstr_data(OV_OBJ_QSTR_VALUE(arg), &len);
+            return ov_obj_new_bytes(d, len);
+        }
+        // Share the text's bytes.
+        ov_obj_str_t *s = OV_OBJ_TO_PTR(arg);
+        if (s->len == 0) {
+            return ov_const_empty_bytes;
+        }
+        ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, &ov_type_bytes);
+        o->data = s->data;
+        o->len = s->len;
+        o->hash = s->hash;
+        return OV_OBJ_FROM_PTR(o);
+    }
+    if (n_args > 1) {
+        ov_raise_TypeError(OV_ERROR_TEXT("wrong number of arguments"));
+    }
+    if (ov_obj_is_small_int(arg) || ov_obj_is_bool(arg) || ov_obj_is_type(arg, &ov_type_int)) {
+        ov_int_t n = ov_obj_get_int(arg);
+        if (n < 0) {
+            ov_raise_ValueError(nullptr);
+        }
+        if (n == 0) {
+            return ov_const_empty_bytes;
+        }
+        vstr_t vstr;
+        vstr_init_len(&vstr, (size_t)n);
+        memset(vstr.buf, 0, (size_t)n);
+        return ov_obj_new_bytes_from_vstr(&vstr);
+    }
+    ov_obj_t dest[2];
+    ov_load_method_maybe(arg, OV_QSTR___bytes__, dest);
+    if (dest[0] != OV_OBJ_NULL) {
+        return ov_call_method_n_kw(0, 0, dest);
+    }
+    ov_buffer_info_t bi;
+    if (ov_get_buffer(arg, &bi, OV_BUFFER_READ)) {
+        return ov_obj_new_bytes((const byte *)bi.buf, bi.len);
+    }
+    vstr_t vstr;
+    ov_obj_t len_in = ov_obj_len_maybe(arg);
+    vstr_init(&vstr, len_in == OV_OBJ_NULL ? 16 : (size_t)OV_OBJ_SMALL_INT_VALUE(len_in) + 1);
+    ov_obj_iter_buf_t iter_buf;
+    ov_obj_t iter = ov_getiter(arg, &iter_buf);
+    ov_obj_t item;
+    while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
+        ov_int_t v = ov_obj_get_int(item);
+        if (v < 0 || v > 255) {
+            ov_raise_ValueError(OV_ERROR_TEXT("bytes value out of range"));
+        }
+        vstr_add_byte(&vstr, (byte)v);
+    }
+    return ov_obj_new_bytes_from_vstr(&vstr);
+}
+
+// ---- Printing ------------------------------------------------------------------------------------
+
+// repr of bytes: quote choice as for str, \x escapes outside the printable ASCII range.
+void ov_str_print_quoted(const ov_print_t *print, const byte *str_data, size_t str_len, bool is_bytes) {
+    if (!is_bytes) {
+        ov_str_print_quoted_unicode(print, str_data, str_len);
+        return;
+    }
+    bool has_single = memchr(str_data, '\'', str_len) != nullptr;
+    bool has_double = memchr(str_data, '"', str_len) != nullptr;
+    char quote = has_single && !has_double ? '"' : '\'';
+    ov_printf(print, "%c", quote);
+    for (const byte *s = str_data, *top = str_data + str_len; s < top; s++) {
+        byte c = *s;
+        if (c == quote || c == '\\') {
+            ov_printf(print, "\\%c", c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            print->print_strn(print->data, (const char *)s, 1);
+        } else if (c == '\n') {
+            ov_print_str(print, "\\n");
+        } else if (c == '\r') {
+            ov_print_str(print, "\\r");
+        } else if (c == '\t') {
+            ov_print_str(print, "\\t");
+        } else {
+            ov_printf(print, "\\x%02x", c);
+        }
+    }
+    ov_printf(print, "%c", quote);
+}
+
+void ov_str_print_json(const ov_print_t *print, const byte *str_data, size_t str_len) {
+    ov_print_str(print, "\"");
+    const byte *s = str_data;
+    const byte *top = str_data + str_len;
+    const byte *run = s;
+    for (; s < top; s++) {
+        byte c = *s;
+        if (c == '"' || c == '\\' || c < 0x20) {
+            if (s > run) {
+                print->print_strn(print->data, (const char *)run, (size_t)(s - run));
+            }
+            if (c == '"' || c == '\\') {
+                ov_printf(print, "\\%c", c);
+            } else {
+                ov_printf(print, "\\u%04x", c);
+            }
+            run = s + 1;
+        }
+    }
+    if (s > run) {
+        print->print_strn(print->data, (const char *)run, (size_t)(s - run));
+    }
+    ov_print_str(print, "\"");
+}
+
+static void str_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
+    GET_STR_DATA_LEN(self_in, data, len);
+    bool is_bytes = ov_obj_is_type(self_in, &ov_type_bytes);
+    if (kind == PRINT_RAW || (kind != PRINT_REPR && kind != PRINT_JSON && !is_bytes)) {
+        print->print_strn(print->data, (const char *)data, len);
+        return;
+    }
+    if (kind == PRINT_JSON && !is_bytes) {
+        ov_str_print_json(print, data, len);
+        return;
+    }
+    if (is_bytes) {
+        ov_print_str(print, "b");
+    }
+    ov_str_print_quoted(print, data, len, is_bytes);
+}
+
+// ---- Operators ---------------------------------------------------------------------------------
+
+static ov_obj_t str_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
+    GET_STR_DATA_LEN(self_in, data, len);
+    switch (op) {
+        case OV_UNARY_OP_BOOL:
+            return ov_obj_new_bool(len != 0);
+        case OV_UNARY_OP_LEN:
+            return OV_OBJ_NEW_SMALL_INT(ov_str_char_len(ov_obj_get_type(self_in), data, len));
+        case OV_UNARY_OP_HASH:
+            return OV_OBJ_NEW_SMALL_INT(ov_obj_str_get_hash(self_in));
+        default:
+            return OV_OBJ_NULL;
+    }
+}
+
+// Byte offset of the first occurrence of needle at or after the start (direction 1) or the
+// last one before the end (direction -1), or null.
+static const byte *find_subbytes(const byte *hay, size_t hlen, const byte *needle, size_t nlen, int direction) {
+    if (hlen < nlen) {
+        return nullptr;
+    }
+    size_t last = hlen - nlen;
+    if (direction > 0) {
+        for (size_t i = 0; i <= last; i++) {
+            if (memcmp(hay + i, needle, nlen) == 0) {
+                return hay + i;
+            }
+        }
+    } else {
+        for (size_t i = last + 1; i-- > 0;) {
+            if (memcmp(hay + i, needle, nlen) == 0) {
+                return hay + i;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Concatenation into a new object of self's type.
+static ov_obj_t str_concat(const ov_obj_type_t *type, const byte *d1, size_t l1, const byte *d2, size_t l2) {
+    size_t total;
+    if (__builtin_add_overflow(l1, l2, &total)) {
+        ov_raise_MemoryError();
+    }
+    vstr_t vstr;
+    vstr_init_len(&vstr, total);
+    memcpy(vstr.buf, d1, l1);
+    memcpy(vstr.buf + l1, d2, l2);
+    return new_from_vstr(type, &vstr);
+}
+
+static ov_obj_t str_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_in) {
+    const ov_obj_type_t *lhs_type = self_family(lhs_in);
+    GET_STR_DATA_LEN(lhs_in, lhs_data, lhs_len);
+
+    if (op == OV_BINARY_OP_MODULO) {
+        return ov_obj_str_modulo(lhs_type, lhs_data, lhs_len, rhs_in);
+    }
+    if (op == OV_BINARY_OP_MULTIPLY || op == OV_BINARY_OP_REVERSE_MULTIPLY || op == OV_BINARY_OP_INPLACE_MULTIPLY) {
+        ov_int_t n;
+        if (!ov_obj_get_int_maybe(rhs_in, &n)) {
+            return OV_OBJ_NULL;
+        }
+        if (n == 1) {
+            return lhs_in;
+        }
+        size_t total = ov_seq_multiply_len(1, lhs_len, n);
+        if (total == 0) {
+            return lhs_type == &ov_type_str ? OV_OBJ_NEW_QSTR(OV_QSTR_) : ov_const_empty_bytes;
+        }
+        vstr_t vstr;
+        vstr_init_len(&vstr, total);
+        ov_seq_multiply(lhs_data, 1, lhs_len, (size_t)n, vstr.buf);
+        return new_from_vstr(lhs_type, &vstr);
+    }
+
+    // The remaining operators need a right operand of the same family.
+    const byte *rhs_data;
+    size_t rhs_len;
+    ov_buffer_info_t bi;
+    if (is_str_type(lhs_type)) {
+        if (!ov_obj_is_str(rhs_in)) {
+            if (op == OV_BINARY_OP_CONTAINS) {
+                raise_implicit_conversion(rhs_in, OV_QSTR_str);
+            }
+            return OV_OBJ_NULL;
+        }
+        rhs_data = ov_str_data_len(rhs_in, &rhs_len);
+    } else if (ov_obj_is_type(rhs_in, &ov_type_bytes)) {
+        rhs_data = ov_str_data_len(rhs_in, &rhs_len);
+    } else if (op == OV_BINARY_OP_CONTAINS && ov_obj_is_small_int(rhs_in)) {
+        ov_int_t v = OV_OBJ_SMALL_INT_VALUE(rhs_in);
+        if (v < 0 || v > 255) {
+            ov_raise_ValueError(OV_ERROR_TEXT("byte must be in range(0, 256)"));
+        }
+        return ov_obj_new_bool(memchr(lhs_data, (int)v, lhs_len) != nullptr);
+    } else if (!ov_obj_is_str(rhs_in) && (op == OV_BINARY_OP_ADD || op == OV_BINARY_OP_INPLACE_ADD || op == OV_BINARY_OP_CONTAINS) &&
+               ov_get_buffer(rhs_in, &bi, OV_BUFFER_READ)) {
+        rhs_data = (const byte *)bi.buf;
+        rhs_len = bi.len;
+    } else {
+        return OV_OBJ_NULL;
+    }
+
+    switch (op) {
+        case OV_BINARY_OP_ADD:
+        case OV_BINARY_OP_INPLACE_ADD:
+            if (lhs_len == 0 && ov_obj_get_type(rhs_in) == ov_obj_get_type(lhs_in)) {
+                return rhs_in;
+            }
+            if (rhs_len == 0) {
+                return lhs_in;
+            }
+            return str_concat(lhs_type, lhs_data, lhs_len, rhs_data, rhs_len);
+        case OV_BINARY_OP_CONTAINS:
+            return ov_obj_new_bool(find_subbytes(lhs_data, lhs_len, rhs_data, rhs_len, 1) != nullptr);
+        case OV_BINARY_OP_EQUAL:
+            // str == bytes never holds (a str only reaches here with a str on the right).
+            return ov_obj_new_bool(lhs_len == rhs_len && memcmp(lhs_data, rhs_data, lhs_len) == 0);
+        case OV_BINARY_OP_LESS:
+        case OV_BINARY_OP_LESS_EQUAL:
+        case OV_BINARY_OP_MORE:
+        case OV_BINARY_OP_MORE_EQUAL:
+            return ov_obj_new_bool(ov_seq_cmp_bytes(op, lhs_data, lhs_len, rhs_data, rhs_len));
+        default:
+            return OV_OBJ_NULL;
+    }
+}
+
+// ---- Subscripts and iteration of bytes ----------------------------------------------------------
+
+[[noreturn]] static void raise_slice_step(void) {
+    ov_raise_NotImplementedError(OV_ERROR_TEXT("only slices with step=1 (aka None) are supported"));
+}
+
+static ov_obj_t bytes_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
+    if (value != OV_OBJ_SENTINEL) {
+        return OV_OBJ_NULL;  // immutable
+    }
+    GET_STR_DATA_LEN(self_in, data, len);
+    if (ov_obj_is_slice(index)) {
+        ov_bound_slice_t b;
+        if (!ov_seq_get_fast_slice_indexes(len, index, &b)) {
+            raise_slice_step();
+        }
+        return ov_obj_new_bytes(data + b.start, (size_t)(b.stop - b.start));
+    }
+    size_t i = ov_get_index(&ov_type_bytes, len, index, false);
+    return OV_OBJ_NEW_SMALL_INT(data[i]);
+}
+
+// Iterator over the bytes of a bytes object (also over a str's bytes, for bytes iteration).
+typedef struct _bytes_it_t {
+    ov_obj_base_t base;
+    ov_obj_t str;
+    size_t cur;
+} bytes_it_t;
+
+static ov_obj_t bytes_it_iternext(ov_obj_t self_in) {
+    bytes_it_t *self = OV_OBJ_TO_PTR(self_in);
+    GET_STR_DATA_LEN(self->str, data, len);
+    if (self->cur < len) {
+        return OV_OBJ_NEW_SMALL_INT(data[self->cur++]);
+    }
+    return OV_OBJ_STOP_ITERATION;
+}
+
+OV_DEFINE_CONST_OBJ_TYPE(ov_type_bytes_it, OV_QSTR_iterator, OV_TYPE_FLAG_ITER_IS_ITERNEXT,
+    iter, bytes_it_iternext);
+
+static ov_obj_t bytes_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf) {
+    static_assert(sizeof(bytes_it_t) <= sizeof(ov_obj_iter_buf_t), "iterator fits the caller's buffer");
+    bytes_it_t *o = (bytes_it_t *)ov_iter_storage(iter_buf);
+    o->base.type = &ov_type_bytes_it;
+    o->str = self_in;
+    o->cur = 0;
+    return OV_OBJ_FROM_PTR(o);
+}
+
+static ov_int_t str_get_buffer(ov_obj_t self_in, ov_buffer_info_t *bufinfo, ov_uint_t flags) {
+    if (flags != OV_BUFFER_READ) {
+        return 1;
+    }
+    GET_STR_DATA_LEN(self_in, data, len);
+    bufinfo->buf = (void *)data;
+    bufinfo->len = len;
+    bufinfo->typecode = 'B';
+    return 0;
+}
+
+// ---- Methods -------------------------------------------------------------------------------------
+
+// Byte range [start, end) of self selected by optional start/end arguments (code-point
+// positions for str, byte positions otherwise), clamped like slice bounds.
+static void method_range(const ov_obj_type_t *type, const byte *data, size_t len, size_t n_args,
+    const ov_obj_t *args, size_t first, const byte **start, const byte **end) {
+    *start = data;
+    *end = data + len;
+    if (n_args > first && args[first] != ov_const_none) {
+        *start = ov_str_index_to_ptr(type, data, len, args[first], true);
+    }
+    if (n_args > first + 1 && args[first + 1] != ov_const_none) {
+        *end = ov_str_index_to_ptr(type, data, len, args[first + 1], true);
+    }
+}
+
+// Position of p as seen by Python: code points for str, bytes otherwise.
+static size_t python_pos(const ov_obj_type_t *type, const byte *data, const byte *p) {
+    return is_str_type(type) ? utf8_charlen(data, (size_t)(p - data)) : (size_t)(p - data);
+}
+
+static ov_obj_t str_finder(size_t n_args, const ov_obj_t *args, int direction, bool is_index) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    size_t len;
+    const byte *data = ov_str_self_data(args[0], &len);
+    size_t nlen;
+    const byte *needle = arg_data(type, args[1], &nlen);
+    const byte *start, *end;
+    method_range(type, data, len, n_args, args, 2, &start, &end);
+    const byte *p = nullptr;
+    if (end >= start) {
+        p = find_subbytes(start, (size_t)(end - start), needle, nlen, direction);
+    }
+    if (p == nullptr) {
+        if (is_index) {
+            ov_raise_ValueError(OV_ERROR_TEXT("substring not found"));
+        }
+        return OV_OBJ_NEW_SMALL_INT(-1);
+    }
+    return OV_OBJ_NEW_SMALL_INT(python_pos(type, data, p));
+}
+
+static ov_obj_t str_find(size_t n_args, const ov_obj_t *args) {
+    return str_finder(n_args, args, 1, false);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_find_obj, 2, 4, str_find);
+
+static ov_obj_t str_rfind(size_t n_args, const ov_obj_t *args) {
+    return str_finder(n_args, args, -1, false);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rfind_obj, 2, 4, str_rfind);
+
+static ov_obj_t str_index(size_t n_args, const ov_obj_t *args) {
+    return str_finder(n_args, args, 1, true);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_index_obj, 2, 4, str_index);
+
+static ov_obj_t str_rindex(size_t n_args, const ov_obj_t *args) {
+    return str_finder(n_args, args, -1, true);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rindex_obj, 2, 4, str_rindex);
+
+[[noreturn]] static void raise_join_type(void) {
+    ov_raise_TypeError(OV_ERROR_TEXT("join expects a list of str/bytes objects consistent with self object"));
+}
+
+// Data of one join item: same family as the separator.
+static const byte *join_item_data(const ov_obj_type_t *type, ov_obj_t item, size_t *len) {
+    if (is_str_type(type)) {
+        if (!ov_obj_is_str(item)) {
+            raise_join_type();
+        }
+        return ov_str_data_len(item, len);
+    }
+    if (ov_obj_is_type(item, &ov_type_bytes)) {
+        return ov_str_data_len(item, len);
+    }
+    if (ov_obj_get_type(item) == &ov_type_bytearray) {
+        ov_buffer_info_t bi;
+        ov_get_buffer_raise(item, &bi, OV_BUFFER_READ);
+        *len = bi.len;
+        return (const byte *)bi.buf;
+    }
+    raise_join_type();
+}
+
+static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t sep_len;
+    const byte *sep = ov_str_self_data(self_in, &sep_len);
+    size_t n;
+    ov_obj_t *items;
+    if (ov_obj_is_type(arg, &ov_type_list) || ov_obj_is_type(arg, &ov_type_tuple)) {
+        ov_obj_get_array(arg, &n, &items);
+    } else {
+        // Other iterables are collected first, so that the result can be sized.
+        ov_obj_t list = ov_obj_new_list(0, nullptr);
+        ov_obj_iter_buf_t iter_buf;
+        ov_obj_t iter = ov_getiter(arg, &iter_buf);
+        ov_obj_t item;
+        while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
+            ov_obj_list_append(list, item);
+        }
+        ov_obj_get_array(list, &n, &items);
+    }
+    // First pass: validate and size.
+    size_t total = 0;
+    for (size_t i = 0; i < n; i++) {
+        size_t l;
+        join_item_data(type, items[i], &l);
+        total += l + (i > 0 ? sep_len : 0);
+    }
+    vstr_t vstr;
+    vstr_init_len(&vstr, total);
+    byte *p = (byte *)vstr.buf;
+    for (size_t i = 0; i < n; i++) {
+        if (i > 0) {
+            memcpy(p, sep, sep_len);
+            p += sep_len;
+        }
+        size_t l;
+        const byte *d = join_item_data(type, items[i], &l);
+        memcpy(p, d, l);
+        p += l;
+    }
+    if (!is_str_type(type) && type != &ov_type_bytes) {
+        ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
+        vstr_clear(&vstr);
+        return r;
+    }
+    return new_from_vstr(type, &vstr);
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_join_obj, str_join);
+
+static bool is_ws(byte c) {
+    return unichar_isspace(c);
+}
+
+// split/rsplit share the argument layout: sep=None, maxsplit=-1.
+static void parse_split_args(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args, ov_obj_t *sep, ov_int_t *maxsplit) {
+    static const ov_arg_t allowed[] = {
+        {OV_QSTR_sep, OV_ARG_OBJ, {.u_rom_obj = OV_ROM_NONE}},
+        {OV_QSTR_maxsplit, OV_ARG_INT, {.u_int = -1}},
+    };
+    ov_arg_val_t vals[2];
+    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed), allowed, vals);
+    *sep = vals[0].u_obj;
+    *maxsplit = vals[1].u_int;
+}
+
+static ov_obj_t str_split(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    const ov_obj_type_t *type = self_family(pos_args[0]);
+    size_t len;
+    const byte *s = ov_str_self_data(pos_args[0], &len);
+    const byte *top = s + len;
+    ov_obj_t sep;
+    ov_int_t maxsplit;
+    parse_split_args(n_args, pos_args, kw_args, &sep, &maxsplit);
+    ov_obj_t res = ov_obj_new_list(0, nullptr);
+    if (sep == ov_const_none) {
+        // Runs of white space separate; leading and trailing white space is ignored.
+        while (s < top && is_ws(*s)) {
+            s++;
+        }
+        while (s < top && maxsplit != 0) {
+            const byte *start = s;
+            while (s < top && !is_ws(*s)) {
+                s++;
+            }
+            ov_obj_list_append(res, ov_str_new_like(type, start, (size_t)(s - start)));
+            while (s < top && is_ws(*s)) {
+                s++;
+            }
+            if (maxsplit > 0) {
+                maxsplit--;
+            }
+        }
+        if (s < top) {
+            ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(top - s)));
+        }
+        return res;
+    }
+    size_t sep_len;
+    const byte *sep_str = arg_data(type, sep, &sep_len);
+    if (sep_len == 0) {
+        ov_raise_ValueError(OV_ERROR_TEXT("empty separator"));
+    }
+    for (;;) {
+        const byte *p = maxsplit == 0 ? nullptr : find_subbytes(s, (size_t)(top - s), sep_str, sep_len, 1);
+        if (p == nullptr) {
+            break;
+        }
+        ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(p - s)));
+        s = p + sep_len;
+        if (maxsplit > 0) {
+            maxsplit--;
+        }
+    }
+    ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(top - s)));
+    return res;
+}
+OV_DEFINE_CONST_FUN_OBJ_KW(ov_str_split_obj, 1, str_split);
+
+static ov_obj_t str_rsplit(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    ov_obj_t sep;
+    ov_int_t maxsplit;
+    parse_split_args(n_args, pos_args, kw_args, &sep, &maxsplit);
+    if (sep == ov_const_none) {
+        if (maxsplit >= 0) {
+            ov_raise_NotImplementedError(OV_ERROR_TEXT("rsplit(None,n)"));
+        }
+        return str_split(n_args, pos_args, kw_args);
+    }
+    const ov_obj_type_t *type = self_family(pos_args[0]);
+    size_t len;
+    const byte *s = ov_str_self_data(pos_args[0], &len);
+    size_t sep_len;
+    const byte *sep_str = arg_data(type, sep, &sep_len);
+    if (sep_len == 0) {
+        ov_raise_ValueError(OV_ERROR_TEXT("empty separator"));
+    }
+    // Collect pieces from the right, then reverse them into order.
+    ov_obj_t res = ov_obj_new_list(0, nullptr);
+    const byte *end = s + len;
+    for (;;) {
+        const byte *p = maxsplit == 0 ? nullptr : find_subbytes(s, (size_t)(end - s), sep_str, sep_len, -1);
+        if (p == nullptr) {
+            break;
+        }
+        ov_obj_list_append(res, ov_str_new_like(type, p + sep_len, (size_t)(end - p - sep_len)));
+        end = p;
+        if (maxsplit > 0) {
+            maxsplit--;
+        }
+    }
+    ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(end - s)));
+    size_t n;
+    ov_obj_t *items;
+    ov_obj_list_get(res, &n, &items);
+    for (size_t i = 0; i < n / 2; i++) {
+        ov_obj_t t = items[i];
+        items[i] = items[n - 1 - i];
+        items[n - 1 - i] = t;
+    }
+    return res;
+}
+OV_DEFINE_CONST_FUN_OBJ_KW(ov_str_rsplit_obj, 1, str_rsplit);
+
+static ov_obj_t str_splitlines(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    static const ov_arg_t allowed[] = {
+        {OV_QSTR_keepends, OV_ARG_BOOL, {.u_bool = false}},
+    };
+    ov_arg_val_t vals[1];
+    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed), allowed, vals);
+    bool keepends = vals[0].u_bool;
+    const ov_obj_type_t *type = self_family(pos_args[0]);
+    size_t len;
+    const byte *s = ov_str_self_data(pos_args[0], &len);
+    const byte *top = s + len;
+    ov_obj_t res = ov_obj_new_list(0, nullptr);
+    while (s < top) {
+        const byte *start = s;
+        while (s < top && *s != '\n' && *s != '\r') {
+            s++;
+        }
+        const byte *line_end = s;
+        if (s < top) {
+            if (*s == '\r' && s + 1 < top && s[1] == '\n') {
+                s += 2;
+            } else {
+                s++;
+            }
+        }
+        ov_obj_list_append(res, ov_str_new_like(type, start, (size_t)((keepends ? s : line_end) - start)));
+    }
+    return res;
+}
+OV_DEFINE_CONST_FUN_OBJ_KW(ov_str_splitlines_obj, 1, str_splitlines);
+
+// startswith/endswith: prefix may be a tuple of alternatives.
+static ov_obj_t str_starts_ends(size_t n_args, const ov_obj_t *args, bool at_end) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    size_t len;
+    const byte *data = ov_str_self_data(args[0], &len);
+    const byte *start, *end;
+    method_range(type, data, len, n_args, args, 2, &start, &end);
+    size_t n = 1;
+    ov_obj_t *alts = (ov_obj_t *)&args[1];
+    if (ov_obj_is_type(args[1], &ov_type_tuple)) {
+        ov_obj_tuple_get(args[1], &n, &alts);
+    }
+    for (size_t i = 0; i < n; i++) {
+        size_t plen;
+        const byte *prefix = arg_data(type, alts[i], &plen);
+        if (end < start || (size_t)(end - start) < plen) {
+            continue;
+        }
+        const byte *at = at_end ? end - plen : start;
+        if (memcmp(at, prefix, plen) == 0) {
+            return ov_const_true;
+        }
+    }
+    return ov_const_false;
+}
+
+static ov_obj_t str_startswith(size_t n_args, const ov_obj_t *args) {
+    return str_starts_ends(n_args, args, false);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_startswith_obj, 2, 4, str_startswith);
+
+static ov_obj_t str_endswith(size_t n_args, const ov_obj_t *args) {
+    return str_starts_ends(n_args, args, true);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_endswith_obj, 2, 4, str_endswith);
+
+// Length of the character starting at p (a code point for str, a byte otherwise).
+static size_t char_len_at(bool unicode, const byte *p, const byte *top) {
+    if (!unicode) {
+        return 1;
+    }
+    const byte *q = p + 1;
+    while (q < top && utf8_is_nonstart_byte(*q)) {
+        q++;
+    }
+    return (size_t)(q - p);
+}
+
+// Is the character [p, p + n) one of the strip characters (white space by default)?
+static bool strip_char_matches(const byte *chars, size_t chars_len, const byte *p, size_t n) {
+    if (chars == nullptr) {
+        return n == 1 && is_ws(*p);
+    }
+    // A whole UTF-8 sequence can only match at a character boundary of chars.
+    return find_subbytes(chars, chars_len, p, n, 1) != nullptr;
+}
+
+static ov_obj_t str_strip_helper(size_t n_args, const ov_obj_t *args, bool left, bool right) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    bool unicode = is_str_type(type);
+    size_t len;
+    const byte *s = ov_str_self_data(args[0], &len);
+    const byte *chars = nullptr;
+    size_t chars_len = 0;
+    if (n_args > 1 && args[1] != ov_const_none) {
+        chars = arg_data(type, args[1], &chars_len);
+    }
+    const byte *start = s;
+    const byte *end = s + len;
+    if (left) {
+        while (start < end) {
+            size_t n = char_len_at(unicode, start, end);
+            if (!strip_char_matches(chars, chars_len, start, n)) {
+                break;
+            }
+            start += n;
+        }
+    }
+    if (right) {
+        while (end > start) {
+            const byte *p = end - 1;
+            if (unicode) {
+                while (p > start && utf8_is_nonstart_byte(*p)) {
+                    p--;
+                }
+            }
+            if (!strip_char_matches(chars, chars_len, p, (size_t)(end - p))) {
+                break;
+            }
+            end = p;
+        }
+    }
+    if (start == s && end == s + len && type == ov_obj_get_type(args[0])) {
+        return args[0];
+    }
+    return ov_str_new_like(type, start, (size_t)(end - start));
+}
+
+static ov_obj_t str_strip(size_t n_args, const ov_obj_t *args) {
+    return str_strip_helper(n_args, args, true, true);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_strip_obj, 1, 2, str_strip);
+
+static ov_obj_t str_lstrip(size_t n_args, const ov_obj_t *args) {
+    return str_strip_helper(n_args, args, true, false);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_lstrip_obj, 1, 2, str_lstrip);
+
+static ov_obj_t str_rstrip(size_t n_args, const ov_obj_t *args) {
+    return str_strip_helper(n_args, args, false, true);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rstrip_obj, 1, 2, str_rstrip);
+
+static ov_obj_t str_format(size_t n_args, const ov_obj_t *args, ov_map_t *kwargs) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    size_t len;
+    const byte *fmt = ov_str_self_data(args[0], &len);
+    vstr_t vstr;
+    vstr_init(&vstr, len + 16);
+    ov_obj_str_format_helper(&vstr, fmt, len, n_args - 1, args + 1, kwargs);
+    if (is_str_type(type)) {
+        return ov_obj_new_str_from_vstr(&vstr);
+    }
+    if (type == &ov_type_bytes) {
+        return ov_obj_new_bytes_from_vstr(&vstr);
+    }
+    ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
+    vstr_clear(&vstr);
+    return r;
+}
+OV_DEFINE_CONST_FUN_OBJ_KW(ov_str_format_obj, 1, str_format);
+
+static ov_obj_t str_replace(size_t n_args, const ov_obj_t *args) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    bool unicode = is_str_type(type);
+    ov_int_t max_rep = -1;
+    if (n_args == 4) {
+        max_rep = ov_obj_get_int(args[3]);
+        if (max_rep == 0) {
+            return args[0];
+        }
+    }
+    size_t len;
+    const byte *s = ov_str_self_data(args[0], &len);
+    size_t old_len, new_len;
+    const byte *old = arg_data(type, args[1], &old_len);
+    const byte *rep = arg_data(type, args[2], &new_len);
+    const byte *top = s + len;
+    vstr_t vstr;
+    vstr_init(&vstr, len + 1);
+    size_t done = 0;
+    if (old_len == 0) {
+        // new goes before every character and at the end.
+        const byte *p = s;
+        while (p <= top && (max_rep < 0 || done < (size_t)max_rep)) {
+            vstr_add_strn(&vstr, (const char *)rep, new_len);
+            done++;
+            if (p == top) {
+                p++;
+                break;
+            }
+            size_t n = char_len_at(unicode, p, top);
+            vstr_add_strn(&vstr, (const char *)p, n);
+            p += n;
+        }
+        if (p < top) {
+            vstr_add_strn(&vstr, (const char *)p, (size_t)(top - p));
+        }
+    } else {
+        const byte *p = s;
+        for (;;) {
+            const byte *q = (max_rep >= 0 && done >= (size_t)max_rep) ? nullptr : find_subbytes(p, (size_t)(top - p), old, old_len, 1);
+            if (q == nullptr) {
+                break;
+            }
+            vstr_add_strn(&vstr, (const char *)p, (size_t)(q - p));
+            vstr_add_strn(&vstr, (const char *)rep, new_len);
+            p = q + old_len;
+            done++;
+        }
+        if (done == 0 && type == ov_obj_get_type(args[0])) {
+            vstr_clear(&vstr);
+            return args[0];
+        }
+        vstr_add_strn(&vstr, (const char *)p, (size_t)(top - p));
+    }
+    if (unicode) {
+        return ov_obj_new_str_from_utf8_vstr(&vstr);
+    }
+    if (type == &ov_type_bytes) {
+        return ov_obj_new_bytes_from_vstr(&vstr);
+    }
+    ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
+    vstr_clear(&vstr);
+    return r;
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_replace_obj, 3, 4, str_replace);
+
+static ov_obj_t str_count(size_t n_args, const ov_obj_t *args) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    size_t len;
+    const byte *data = ov_str_self_data(args[0], &len);
+    size_t nlen;
+    const byte *needle = arg_data(type, args[1], &nlen);
+    const byte *start, *end;
+    method_range(type, data, len, n_args, args, 2, &start, &end);
+    if (end < start) {
+        return OV_OBJ_NEW_SMALL_INT(0);
+    }
+    if (nlen == 0) {
+        // The empty string occurs before every character and at the end.
+        return OV_OBJ_NEW_SMALL_INT(ov_str_char_len(type, start, (size_t)(end - start)) + 1);
+    }
+    size_t n = 0;
+    const byte *p = start;
+    for (;;) {
+        const byte *q = find_subbytes(p, (size_t)(end - p), needle, nlen, 1);
+        if (q == nullptr) {
+            break;
+        }
+        n++;
+        p = q + nlen;
+    }
+    return OV_OBJ_NEW_SMALL_INT(n);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_count_obj, 2, 4, str_count);
+
+static ov_obj_t str_partitioner(ov_obj_t self_in, ov_obj_t arg, int direction) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    size_t sep_len;
+    const byte *sep = arg_data(type, arg, &sep_len);
+    if (sep_len == 0) {
+        ov_raise_ValueError(OV_ERROR_TEXT("empty separator"));
+    }
+    ov_obj_t empty = ov_str_new_like(type, s, 0);
+    ov_obj_t items[3] = {empty, empty, empty};
+    const byte *p = find_subbytes(s, len, sep, sep_len, direction);
+    if (p == nullptr) {
+        items[direction > 0 ? 0 : 2] = type == ov_obj_get_type(self_in) ? self_in : ov_str_new_like(type, s, len);
+    } else {
+        items[0] = ov_str_new_like(type, s, (size_t)(p - s));
+        items[1] = ov_str_new_like(type, sep, sep_len);
+        items[2] = ov_str_new_like(type, p + sep_len, (size_t)(s + len - p - sep_len));
+    }
+    return ov_obj_new_tuple(3, items);
+}
+
+static ov_obj_t str_partition(ov_obj_t self_in, ov_obj_t arg) {
+    return str_partitioner(self_in, arg, 1);
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_partition_obj, str_partition);
+
+static ov_obj_t str_rpartition(ov_obj_t self_in, ov_obj_t arg) {
+    return str_partitioner(self_in, arg, -1);
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_rpartition_obj, str_rpartition);
+
+static ov_obj_t str_center(ov_obj_t self_in, ov_obj_t width_in) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    ov_int_t width = ov_obj_get_int(width_in);
+    size_t chars = ov_str_char_len(type, s, len);
+    if (width <= 0 || (size_t)width <= chars) {
+        return type == ov_obj_get_type(self_in) ? self_in : ov_str_new_like(type, s, len);
+    }
+    // The odd space goes to the right.
+    size_t pad = (size_t)width - chars;
+    size_t left = pad / 2;
+    vstr_t vstr;
+    vstr_init_len(&vstr, len + pad);
+    memset(vstr.buf, ' ', left);
+    memcpy(vstr.buf + left, s, len);
+    memset(vstr.buf + left + len, ' ', pad - left);
+    ov_obj_t r = ov_str_new_like(type, (const byte *)vstr.buf, vstr.len);
+    vstr_clear(&vstr);
+    return r;
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_center_obj, str_center);
+
+static ov_obj_t str_caseconv(ov_obj_t self_in, unichar (*op)(unichar)) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    vstr_t vstr;
+    vstr_init_len(&vstr, len);
+    for (size_t i = 0; i < len; i++) {
+        // Bytes of multi-byte sequences are 128 or more and stay as they are.
+        vstr.buf[i] = (char)op(s[i]);
+    }
+    ov_obj_t r = ov_str_new_like(type, (const byte *)vstr.buf, len);
+    vstr_clear(&vstr);
+    return r;
+}
+
+static ov_obj_t str_lower(ov_obj_t self_in) {
+    return str_caseconv(self_in, unichar_tolower);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_lower_obj, str_lower);
+
+static ov_obj_t str_upper(ov_obj_t self_in) {
+    return str_caseconv(self_in, unichar_toupper);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_upper_obj, str_upper);
+
+static ov_obj_t str_uni_istype(ov_obj_t self_in, bool (*f)(unichar)) {
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    if (len == 0) {
+        return ov_const_false;
+    }
+    if (f == unichar_isupper || f == unichar_islower) {
+        // At least one letter, and every letter in the case.
+        bool any = false;
+        for (size_t i = 0; i < len; i++) {
+            if (unichar_isalpha(s[i])) {
+                if (!f(s[i])) {
+                    return ov_const_false;
+                }
+                any = true;
+            }
+        }
+        return ov_obj_new_bool(any);
+    }
+    for (size_t i = 0; i < len; i++) {
+        if (!f(s[i])) {
+            return ov_const_false;
+        }
+    }
+    return ov_const_true;
+}
+
+static ov_obj_t str_isspace(ov_obj_t self_in) {
+    return str_uni_istype(self_in, unichar_isspace);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isspace_obj, str_isspace);
+
+static ov_obj_t str_isalpha(ov_obj_t self_in) {
+    return str_uni_istype(self_in, unichar_isalpha);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isalpha_obj, str_isalpha);
+
+static ov_obj_t str_isdigit(ov_obj_t self_in) {
+    return str_uni_istype(self_in, unichar_isdigit);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isdigit_obj, str_isdigit);
+
+static ov_obj_t str_isupper(ov_obj_t self_in) {
+    return str_uni_istype(self_in, unichar_isupper);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isupper_obj, str_isupper);
+
+static ov_obj_t str_islower(ov_obj_t self_in) {
+    return str_uni_istype(self_in, unichar_islower);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_islower_obj, str_islower);
+
+// encode([encoding[, errors]]) and decode(...): always UTF-8, sharing the data where possible.
+static ov_obj_t str_encode(size_t n_args, const ov_obj_t *args) {
+    ov_obj_t call_args[2] = {args[0], OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
+    (void)n_args;
+    return bytes_make_new(&ov_type_bytes, 2, 0, call_args);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_encode_obj, 1, 3, str_encode);
+
+static ov_obj_t bytes_decode(size_t n_args, const ov_obj_t *args) {
+    ov_obj_t call_args[2] = {args[0], OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
+    (void)n_args;
+    return ov_obj_str_make_new(&ov_type_str, 2, 0, call_args);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_bytes_decode_obj, 1, 3, bytes_decode);
+
+// hex([sep]) of any buffer: two lower-case digits per byte, sep's first character between.
+static ov_obj_t bytes_hex(size_t n_args, const ov_obj_t *args) {
+    ov_buffer_info_t bi;
+    ov_get_buffer_raise(args[0], &bi, OV_BUFFER_READ);
+    const byte *sep = nullptr;
+    size_t sep_len = 0;
+    if (n_args > 1) {
+        sep = (const byte *)ov_obj_str_get_data(args[1], &sep_len);
+    }
+    if (bi.len == 0) {
+        return OV_OBJ_NEW_QSTR(OV_QSTR_);
+    }
+    size_t out_len = bi.len * 2 + (sep_len > 0 ? bi.len - 1 : 0);
+    vstr_t vstr;
+    vstr_init_len(&vstr, out_len);
+    char *p = vstr.buf;
+    const byte *in = (const byte *)bi.buf;
+    static const char hexdig[] = "0123456789abcdef";
+    for (size_t i = 0; i < bi.len; i++) {
+        if (i > 0 && sep_len > 0) {
+            *p++ = (char)sep[0];
+        }
+        *p++ = hexdig[in[i] >> 4];
+        *p++ = hexdig[in[i] & 15];
+    }
+    // The separator may be any character: validate the result.
+    return ov_obj_new_str_from_vstr(&vstr);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_bytes_hex_obj, 1, 2, bytes_hex);
+
+// fromhex(s) as a class method: pairs of hex digits, white space between pairs skipped.
+static ov_obj_t bytes_fromhex(ov_obj_t type_in, ov_obj_t arg) {
+    size_t len;
+    const byte *s = (const byte *)ov_obj_str_get_data(arg, &len);
+    vstr_t vstr;
+    vstr_init(&vstr, len / 2 + 1);
+    const byte *top = s + len;
+    while (s < top) {
+        if (is_ws(*s)) {
+            s++;
+            continue;
+        }
+        if (s + 1 >= top || !unichar_isxdigit(s[0]) || !unichar_isxdigit(s[1])) {
+            vstr_clear(&vstr);
+            ov_raise_ValueError(OV_ERROR_TEXT("non-hex digit"));
+        }
+        vstr_add_byte(&vstr, (byte)(unichar_xdigit_value(s[0]) << 4 | unichar_xdigit_value(s[1])));
+        s += 2;
+    }
+    if ((const ov_obj_type_t *)OV_OBJ_TO_PTR(type_in) == &ov_type_bytes) {
+        return ov_obj_new_bytes_from_vstr(&vstr);
+    }
+    ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
+    vstr_clear(&vstr);
+    return r;
+}
+static OV_DEFINE_CONST_FUN_OBJ_2(bytes_fromhex_fun_obj, bytes_fromhex);
+const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj = {{&ov_type_classmethod}, OV_ROM_PTR(&bytes_fromhex_fun_obj)};
+
+// ---- Type records ------------------------------------------------------------------------------
+
+#define TEXT_METHODS                                                         \
+    {OV_ROM_QSTR(OV_QSTR_find), OV_ROM_PTR(&ov_str_find_obj)},               \
+    {OV_ROM_QSTR(OV_QSTR_rfind), OV_ROM_PTR(&ov_str_rfind_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_index), OV_ROM_PTR(&ov_str_index_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_rindex), OV_ROM_PTR(&ov_str_rindex_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_join), OV_ROM_PTR(&ov_str_join_obj)},               \
+    {OV_ROM_QSTR(OV_QSTR_split), OV_ROM_PTR(&ov_str_split_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_splitlines), OV_ROM_PTR(&ov_str_splitlines_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_rsplit), OV_ROM_PTR(&ov_str_rsplit_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_startswith), OV_ROM_PTR(&ov_str_startswith_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_endswith), OV_ROM_PTR(&ov_str_endswith_obj)},       \
+    {OV_ROM_QSTR(OV_QSTR_strip), OV_ROM_PTR(&ov_str_strip_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_lstrip), OV_ROM_PTR(&ov_str_lstrip_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_rstrip), OV_ROM_PTR(&ov_str_rstrip_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_format), OV_ROM_PTR(&ov_str_format_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_replace), OV_ROM_PTR(&ov_str_replace_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_count), OV_ROM_PTR(&ov_str_count_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_partition), OV_ROM_PTR(&ov_str_partition_obj)},     \
+    {OV_ROM_QSTR(OV_QSTR_rpartition), OV_ROM_PTR(&ov_str_rpartition_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_center), OV_ROM_PTR(&ov_str_center_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_lower), OV_ROM_PTR(&ov_str_lower_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_upper), OV_ROM_PTR(&ov_str_upper_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_isspace), OV_ROM_PTR(&ov_str_isspace_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_isalpha), OV_ROM_PTR(&ov_str_isalpha_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_isdigit), OV_ROM_PTR(&ov_str_isdigit_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_isupper), OV_ROM_PTR(&ov_str_isupper_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_islower), OV_ROM_PTR(&ov_str_islower_obj)},
+
+static const ov_rom_map_elem_t str_locals_dict_table[] = {
+    TEXT_METHODS
+    {OV_ROM_QSTR(OV_QSTR_encode), OV_ROM_PTR(&ov_str_encode_obj)},
+};
+static OV_DEFINE_CONST_DICT(str_locals_dict, str_locals_dict_table);
+
+static const ov_rom_map_elem_t bytes_locals_dict_table[] = {
+    TEXT_METHODS
+    {OV_ROM_QSTR(OV_QSTR_decode), OV_ROM_PTR(&ov_bytes_decode_obj)},
+    {OV_ROM_QSTR(OV_QSTR_hex), OV_ROM_PTR(&ov_bytes_hex_obj)},
+    {OV_ROM_QSTR(OV_QSTR_fromhex), OV_ROM_PTR(&ov_bytes_fromhex_obj)},
+};
+static OV_DEFINE_CONST_DICT(bytes_locals_dict, bytes_locals_dict_table);
+
+OV_DEFINE_CONST_OBJ_TYPE(ov_type_str, OV_QSTR_str, OV_TYPE_FLAG_PRINT_JSON,
+    make_new, ov_obj_str_make_new,
+    print, str_print,
+    unary_op, str_unary_op,
+    binary_op, str_binary_op,
+    subscr, ov_str_unicode_subscr,
+    iter, ov_str_unicode_getiter,
+    buffer, str_get_buffer,
+    locals_dict, &str_locals_dict);
+
+OV_DEFINE_CONST_OBJ_TYPE(ov_type_bytes, OV_QSTR_bytes, OV_TYPE_FLAG_NONE,
+    make_new, bytes_make_new,
+    print, str_print,
+    unary_op, str_unary_op,
+    binary_op, str_binary_op,
+    subscr, bytes_subscr,
+    iter, bytes_getiter,
+    buffer, str_get_buffer,
+    locals_dict, &bytes_locals_dict);

@@ -1,0 +1,88 @@
+// str and bytes: helpers shared by the string types, bytearray and the formatting code.
+#ifndef OV_PY_OBJSTR_H
+#define OV_PY_OBJSTR_H
+
+#include "py/obj.h"
+
+// Data and length of an interned string or a heap str/bytes object (no type check).
+static inline const byte *ov_str_data_len(ov_obj_t s, size_t *len) {
+    if (ov_obj_is_qstr(s)) {
+        return qstr_data(OV_OBJ_QSTR_VALUE(s), len);
+    }
+    const ov_obj_str_t *o = OV_OBJ_TO_PTR(s);
+    *len = o->len;
+    return o->data;
+}
+
+#define GET_STR_DATA_LEN(str_obj_in, str_data, str_len) \
+    size_t str_len;                                      \
+    const byte *str_data = ov_str_data_len((str_obj_in), &str_len)
+
+// True for bytes objects and for str (interned or heap).
+static inline bool ov_obj_is_exact_str_or_bytes(ov_obj_t o) {
+    return ov_obj_is_str_or_bytes(o);
+}
+
+// The text-method family is shared by str, bytes and bytearray: the type of self decides the
+// result type, and arguments must be of the same family (bytearray counts as bytes).
+// Data of a str, bytes or bytearray self (bytearray through its buffer).
+const byte *ov_str_self_data(ov_obj_t self_in, size_t *len);
+// New object of the same type family as self_type (str, bytes or bytearray) from bytes.
+ov_obj_t ov_str_new_like(const ov_obj_type_t *self_type, const byte *data, size_t len);
+
+// Method objects of the text-method family (used in the locals tables of str, bytes and
+// bytearray).
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_find_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rfind_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_index_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rindex_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_join_obj);
+OV_DECLARE_CONST_FUN_OBJ_KW(ov_str_split_obj);
+OV_DECLARE_CONST_FUN_OBJ_KW(ov_str_splitlines_obj);
+OV_DECLARE_CONST_FUN_OBJ_KW(ov_str_rsplit_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_startswith_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_endswith_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_strip_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_lstrip_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rstrip_obj);
+OV_DECLARE_CONST_FUN_OBJ_KW(ov_str_format_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_replace_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_count_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_partition_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_rpartition_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_center_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_lower_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_upper_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isspace_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isalpha_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isdigit_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isupper_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_islower_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_encode_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_bytes_decode_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_bytes_hex_obj);
+extern const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj;
+
+// Formatting (py/objstrformat.cpp).
+// fmt % args for str and bytes.
+ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fmt_len, ov_obj_t args);
+// str.format: appends the formatted text to vstr.
+void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, size_t n_args,
+    const ov_obj_t *args, ov_map_t *kwargs);
+// The format() built-in: one value and a spec, as str.format would format the field.
+ov_obj_t ov_obj_format_value(ov_obj_t value, ov_obj_t spec);
+
+// Code-point aware parts of str (py/objstrunicode.cpp).
+// Pointer to the code point at index (negative from the end); with is_slice the index is
+// clamped to the ends, otherwise IndexError "string index out of range".
+const byte *ov_str_index_to_ptr(const ov_obj_type_t *type, const byte *self_data, size_t self_len,
+    ov_obj_t index, bool is_slice);
+ov_obj_t ov_str_unicode_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value);
+ov_obj_t ov_str_unicode_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);
+// Number of code points (str) or bytes.
+size_t ov_str_char_len(const ov_obj_type_t *type, const byte *data, size_t len);
+
+// repr helpers.
+void ov_str_print_quoted_unicode(const ov_print_t *print, const byte *data, size_t len);
+
+#endif

@@ -1,0 +1,14 @@
+# Built-in value types: str and bytes with their formatting, float, the containers, binary
+# values and the sequence helpers.
+ov_firmware_library(ov_types
+  binary.cpp
+  formatfloat.cpp
+  objdict.cpp
+  objfloat.cpp
+  objlist.cpp
+  objslice.cpp
+  objstr.cpp
+  objstrformat.cpp
+  objstrunicode.cpp
+  sequence.cpp
+  unicode.cpp)

@@ -1,0 +1,177 @@
+// ASCII character classes and UTF-8 helpers.
+#include "py/unicode.h"
+
+// One attribute byte per ASCII character.
+#define AT_SP (0x01)  // white space
+#define AT_PR (0x02)  // printable
+#define AT_UP (0x04)  // upper-case letter
+#define AT_LO (0x08)  // lower-case letter
+#define AT_DI (0x10)  // decimal digit
+#define AT_HX (0x20)  // hex digit
+#define AT_UN (0x40)  // underscore
+
+static uint8_t attr(unichar c) {
+    if (c >= 128) {
+        return 0;
+    }
+    if (c == ' ') {
+        return AT_SP | AT_PR;
+    }
+    if (c >= '\t' && c <= '\r') {
+        return AT_SP;
+    }
+    if (c < 32 || c == 127) {
+        return 0;
+    }
+    uint8_t a = AT_PR;
+    if (c >= 'A' && c <= 'Z') {
+        a |= AT_UP;
+        if (c <= 'F') {
+            a |= AT_HX;
+        }
+    } else if (c >= 'a' && c <= 'z') {
+        a |= AT_LO;
+        if (c <= 'f') {
+            a |= AT_HX;
+        }
+    } else if (c >= '0' && c <= '9') {
+        a |= AT_DI | AT_HX;
+    } else if (c == '_') {
+        a |= AT_UN;
+    }
+    return a;
+}
+
+bool unichar_isspace(unichar c) {
+    return attr(c) & AT_SP;
+}
+
+bool unichar_isalpha(unichar c) {
+    return attr(c) & (AT_UP | AT_LO);
+}
+
+bool unichar_isprint(unichar c) {
+    return attr(c) & AT_PR;
+}
+
+bool unichar_isdigit(unichar c) {
+    return attr(c) & AT_DI;
+}
+
+bool unichar_isxdigit(unichar c) {
+    return attr(c) & AT_HX;
+}
+
+bool unichar_isident(unichar c) {
+    return attr(c) & (AT_UP | AT_LO | AT_DI | AT_UN);
+}
+
+bool unichar_isalnum(unichar c) {
+    return attr(c) & (AT_UP | AT_LO | AT_DI);
+}
+
+bool unichar_isupper(unichar c) {
+    return attr(c) & AT_UP;
+}
+
+bool unichar_islower(unichar c) {
+    return attr(c) & AT_LO;
+}
+
+unichar unichar_tolower(unichar c) {
+    return unichar_isupper(c) ? c + 0x20 : c;
+}
+
+unichar unichar_toupper(unichar c) {
+    return unichar_islower(c) ? c - 0x20 : c;
+}
+
+int unichar_xdigit_value(unichar c) {
+    // '0'..'9' -> 0..9, 'a'..'f'/'A'..'F' -> 10..15
+    int n = (int)(c - '0');
+    if (n > 9) {
+        n = (int)((c | 0x20) - 'a' + 10);
+    }
+    return n;
+}
+
+unichar utf8_get_char(const byte *s) {
+    unichar ch = *s++;
+    if (ch < 0x80) {
+        return ch;
+    }
+    // The lead byte gives the number of continuation bytes by its high bits.
+    unichar mask = 0x40;
+    ch &= 0x3f;
+    while (ch & mask) {
+        ch = ((ch & ~mask) << 6) | (*s++ & 0x3f);
+        mask <<= 5;
+    }
+    return ch;
+}
+
+const byte *utf8_next_char(const byte *s) {
+    ++s;
+    while (utf8_is_nonstart_byte(*s)) {
+        ++s;
+    }
+    return s;
+}
+
+const byte *utf8_prev_char(const byte *s) {
+    --s;
+    while (utf8_is_nonstart_byte(*s)) {
+        --s;
+    }
+    return s;
+}
+
+size_t utf8_charlen(const byte *str, size_t len) {
+    size_t n = 0;
+    for (size_t i = 0; i < len; i++) {
+        n += !utf8_is_nonstart_byte(str[i]);
+    }
+    return n;
+}
+
+bool utf8_check(const byte *p, size_t len) {
+    const byte *end = p + len;
+    while (p < end) {
+        byte c = *p++;
+        if (c < 0x80) {
+            continue;
+        }
+        size_t need;
+        unichar cp;
+        unichar min;
+        if ((c & 0xe0) == 0xc0) {
+            need = 1;
+            cp = c & 0x1f;
+            min = 0x80;
+        } else if ((c & 0xf0) == 0xe0) {
+            need = 2;
+            cp = c & 0x0f;
+            min = 0x800;
+        } else if ((c & 0xf8) == 0xf0) {
+            need = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if ((size_t)(end - p) < need) {
+            return false;
+        }
+        for (size_t i = 0; i < need; i++) {
+            if (!utf8_is_nonstart_byte(p[i])) {
+                return false;
+            }
+            cp = (cp << 6) | (p[i] & 0x3f);
+        }
+        p += need;
+        if (cp < min || cp > 0x10ffff) {
+            return false;
+        }
+    }
+    return true;
+}
