@@ -3,4 +3,6 @@ ov_unit_test(fatfs_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fatfs/image_disk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_peer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_model_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_powercut_test.cpp
   LIBS ov_fatfs)
