@@ -2,6 +2,7 @@
 # values and the sequence helpers.
 ov_firmware_library(ov_types
   binary.cpp
+  objarray.cpp
   formatfloat.cpp
   objdict.cpp
   objfloat.cpp
