@@ -15,7 +15,8 @@ target_compile_options(ov_firmware_flags INTERFACE
 
 function(ov_firmware_library name)
   add_library(${name} STATIC ${ARGN})
-  target_link_libraries(${name} PUBLIC ov_firmware_flags)
+  # Private: tests that link a firmware library keep their own flags (GoogleTest needs RTTI).
+  target_link_libraries(${name} PRIVATE ov_firmware_flags)
   if(TARGET ov_genhdr)
     add_dependencies(${name} ov_genhdr)
   endif()
