@@ -1,5 +1,5 @@
 // The board's flash devices and flash map areas: what the flash block device finds, reads,
-// programs and erases. Results are 0 or a negative errno value.
+// programs and erases. Results are 0 or a negative error number of platform/os_errno.h.
 //
 // NOR rules hold: erased bytes read as the erase value, programming can only clear bits, and
 // erasing works on whole pages.

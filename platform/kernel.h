@@ -2,7 +2,8 @@
 // locks, queues, slabs, interrupt masking, logging, reboot, device id and random bytes.
 //
 // This interface carries no host types: the same firmware links against the POSIX stand-in in
-// platform/host/ and against a bare-metal one. Results are 0 or a negative errno value.
+// platform/host/ and against a bare-metal one. Results are 0 or a negative error number of
+// platform/os_errno.h.
 #pragma once
 
 #include <stddef.h>

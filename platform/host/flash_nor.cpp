@@ -12,6 +12,7 @@
 
 #include "platform/flash.h"
 #include "platform/host/host.h"
+#include "platform/os_errno.h"
 
 struct flash_device {
     const char *name;
@@ -40,7 +41,7 @@ int host_flash_open(const char *path) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         close(fd);
-        return -EIO;
+        return -OS_EIO;
     }
     off_t have = st.st_size;
     if (have < (off_t)external_nor.size) {
@@ -54,7 +55,7 @@ int host_flash_open(const char *path) {
             }
             if (pwrite(fd, erased, n, at) != (ssize_t)n) {
                 close(fd);
-                return -EIO;
+                return -OS_EIO;
             }
             at += (off_t)n;
         }
@@ -118,7 +119,7 @@ size_t flash_get_page_count(const struct flash_device *dev) {
 
 int flash_get_page_info_by_idx(const struct flash_device *dev, uint32_t index, struct flash_pages_info *info) {
     if (index >= flash_get_page_count(dev)) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     info->index = index;
     info->start_offset = index * dev->page_size;
@@ -128,7 +129,7 @@ int flash_get_page_info_by_idx(const struct flash_device *dev, uint32_t index, s
 
 int flash_get_page_info_by_offs(const struct flash_device *dev, uint32_t offset, struct flash_pages_info *info) {
     if (offset >= dev->size) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     return flash_get_page_info_by_idx(dev, offset / dev->page_size, info);
 }
@@ -136,7 +137,7 @@ int flash_get_page_info_by_offs(const struct flash_device *dev, uint32_t offset,
 int flash_read(const struct flash_device *cdev, uint32_t offset, void *dst, size_t len) {
     struct flash_device *dev = (struct flash_device *)cdev;
     if (!in_range(dev, offset, len)) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     pthread_mutex_lock(&flash_mutex);
     uint8_t *data = device_data(dev);
@@ -144,13 +145,13 @@ int flash_read(const struct flash_device *cdev, uint32_t offset, void *dst, size
         memcpy(dst, data + offset, len);
     }
     pthread_mutex_unlock(&flash_mutex);
-    return data ? 0 : -ENODEV;
+    return data ? 0 : -OS_ENODEV;
 }
 
 int flash_write(const struct flash_device *cdev, uint32_t offset, const void *src, size_t len) {
     struct flash_device *dev = (struct flash_device *)cdev;
     if (!in_range(dev, offset, len)) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     pthread_mutex_lock(&flash_mutex);
     uint8_t *data = device_data(dev);
@@ -172,13 +173,13 @@ int flash_write(const struct flash_device *cdev, uint32_t offset, const void *sr
         }
     }
     pthread_mutex_unlock(&flash_mutex);
-    return data ? 0 : -ENODEV;
+    return data ? 0 : -OS_ENODEV;
 }
 
 int flash_erase(const struct flash_device *cdev, uint32_t offset, size_t len) {
     struct flash_device *dev = (struct flash_device *)cdev;
     if (!in_range(dev, offset, len) || offset % dev->page_size != 0 || len % dev->page_size != 0) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     pthread_mutex_lock(&flash_mutex);
     uint8_t *data = device_data(dev);
@@ -186,7 +187,7 @@ int flash_erase(const struct flash_device *cdev, uint32_t offset, size_t len) {
         memset(data + offset, dev->params.erase_value, len);
     }
     pthread_mutex_unlock(&flash_mutex);
-    return data ? 0 : -ENODEV;
+    return data ? 0 : -OS_ENODEV;
 }
 
 // ---- Flash map areas ------------------------------------------------------------------------
@@ -204,7 +205,7 @@ int flash_area_open(uint8_t id, const struct flash_area **fa) {
             return 0;
         }
     }
-    return -ENOENT;
+    return -OS_ENOENT;
 }
 
 void flash_area_close(const struct flash_area *fa) {
@@ -220,15 +221,15 @@ static bool area_range(const struct flash_area *fa, uint32_t off, size_t len) {
 }
 
 int flash_area_read(const struct flash_area *fa, uint32_t off, void *dst, size_t len) {
-    return area_range(fa, off, len) ? flash_read(fa->fa_dev, fa->fa_off + off, dst, len) : -EINVAL;
+    return area_range(fa, off, len) ? flash_read(fa->fa_dev, fa->fa_off + off, dst, len) : -OS_EINVAL;
 }
 
 int flash_area_write(const struct flash_area *fa, uint32_t off, const void *src, size_t len) {
-    return area_range(fa, off, len) ? flash_write(fa->fa_dev, fa->fa_off + off, src, len) : -EINVAL;
+    return area_range(fa, off, len) ? flash_write(fa->fa_dev, fa->fa_off + off, src, len) : -OS_EINVAL;
 }
 
 int flash_area_erase(const struct flash_area *fa, uint32_t off, size_t len) {
-    return area_range(fa, off, len) ? flash_erase(fa->fa_dev, fa->fa_off + off, len) : -EINVAL;
+    return area_range(fa, off, len) ? flash_erase(fa->fa_dev, fa->fa_off + off, len) : -OS_EINVAL;
 }
 
 int flash_area_get_sectors(uint8_t id, uint32_t *count, struct flash_sector *sectors) {
@@ -245,5 +246,5 @@ int flash_area_get_sectors(uint8_t id, uint32_t *count, struct flash_sector *sec
         sectors[i].fs_size = page;
     }
     *count = filled;
-    return filled < n ? -ENOMEM : 0;
+    return filled < n ? -OS_ENOMEM : 0;
 }

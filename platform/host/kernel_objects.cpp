@@ -4,10 +4,11 @@
 #include <string.h>
 
 #include "platform/host/host.h"
+#include "platform/os_errno.h"
 
 // Runs `take` under the kernel lock until it succeeds or the timeout passes. A blocking wait
 // lets go of the caller's interrupt mask, as a real context switch would.
-// Returns 0, -EBUSY (nothing to take and no wait allowed) or -EAGAIN (timed out).
+// Returns 0, -OS_EBUSY (nothing to take and no wait allowed) or -OS_EAGAIN (timed out).
 template <typename Take>
 static int wait_for(k_timeout_t timeout, Take take) {
     host_kernel_lock();
@@ -17,7 +18,7 @@ static int wait_for(k_timeout_t timeout, Take take) {
     }
     if (timeout.ticks == 0) {
         host_kernel_unlock();
-        return -EBUSY;
+        return -OS_EBUSY;
     }
     int64_t deadline = host_deadline_of(timeout);
     host_kernel_unlock();
@@ -32,7 +33,7 @@ static int wait_for(k_timeout_t timeout, Take take) {
     }
     host_kernel_unlock();
     host_irq_reacquire(depth);
-    return ok ? 0 : -EAGAIN;
+    return ok ? 0 : -OS_EAGAIN;
 }
 
 template <typename Change>
@@ -121,10 +122,10 @@ int k_mutex_unlock(struct k_mutex *mutex) {
     k_tid_t self = k_current_get();
     return change([&] {
         if (mutex->lock_count == 0) {
-            return -EINVAL;
+            return -OS_EINVAL;
         }
         if (mutex->owner != self) {
-            return -EPERM;
+            return -OS_EPERM;
         }
         if (--mutex->lock_count == 0) {
             mutex->owner = nullptr;
@@ -137,7 +138,7 @@ int k_mutex_unlock(struct k_mutex *mutex) {
 
 int k_sem_init(struct k_sem *sem, uint32_t initial_count, uint32_t limit) {
     if (limit == 0 || initial_count > limit) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     sem->count = initial_count;
     sem->limit = limit;
@@ -185,7 +186,7 @@ void k_msgq_init(struct k_msgq *q, char *buffer, size_t msg_size, uint32_t max_m
 }
 
 static int no_wait_result(int r) {
-    return r == -EBUSY ? -ENOMSG : r;
+    return r == -OS_EBUSY ? -OS_ENOMSG : r;
 }
 
 int k_msgq_put(struct k_msgq *q, const void *data, k_timeout_t timeout) {
@@ -222,7 +223,7 @@ int k_msgq_get(struct k_msgq *q, void *data, k_timeout_t timeout) {
 
 int k_msgq_peek(struct k_msgq *q, void *data) {
     host_kernel_lock();
-    int r = -ENOMSG;
+    int r = -OS_ENOMSG;
     if (q->used_msgs > 0) {
         memcpy(data, q->buffer + q->read_index * q->msg_size, q->msg_size);
         r = 0;
@@ -284,7 +285,7 @@ void k_poll_signal_reset(struct k_poll_signal *sig) {
 
 int k_poll_signal_wait(struct k_poll_signal *sig, k_timeout_t timeout) {
     int r = wait_for(timeout, [&] { return sig->signaled != 0; });
-    return r == 0 ? 0 : -EAGAIN;
+    return r == 0 ? 0 : -OS_EAGAIN;
 }
 
 // ---- Memory slabs ---------------------------------------------------------------------------
@@ -292,7 +293,7 @@ int k_poll_signal_wait(struct k_poll_signal *sig, k_timeout_t timeout) {
 int k_mem_slab_init(struct k_mem_slab *slab, void *buffer, size_t block_size, uint32_t num_blocks) {
     // Free blocks are chained through their first word.
     if (block_size < sizeof(void *) || block_size % sizeof(void *) != 0 || ((uintptr_t)buffer % sizeof(void *)) != 0) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     slab->buffer = (char *)buffer;
     slab->block_size = block_size;
@@ -321,7 +322,7 @@ int k_mem_slab_alloc(struct k_mem_slab *slab, void **mem, k_timeout_t timeout) {
     if (r != 0) {
         *mem = nullptr;
     }
-    return r == -EBUSY ? -ENOMEM : r;
+    return r == -OS_EBUSY ? -OS_ENOMEM : r;
 }
 
 void k_mem_slab_free(struct k_mem_slab *slab, void *mem) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "platform/host/host.h"
+#include "platform/os_errno.h"
 
 struct host_thread {
     pthread_t pthread;
@@ -79,10 +80,10 @@ k_tid_t k_thread_create(struct k_thread *thread, k_thread_stack_t *stack, size_t
 int k_thread_join(struct k_thread *thread, k_timeout_t timeout) {
     struct host_thread *h = (struct host_thread *)thread->handle;
     if (!h) {
-        return -EINVAL;
+        return -OS_EINVAL;
     }
     if (h->thread == k_current_get()) {
-        return -EDEADLK;
+        return -OS_EDEADLK;
     }
     int depth = host_irq_release_all();
     int r;
@@ -98,7 +99,7 @@ int k_thread_join(struct k_thread *thread, k_timeout_t timeout) {
     }
     host_irq_reacquire(depth);
     if (r != 0) {
-        return timeout.ticks == 0 ? -EBUSY : -EAGAIN;
+        return timeout.ticks == 0 ? -OS_EBUSY : -OS_EAGAIN;
     }
     free(h);
     thread->handle = 0;

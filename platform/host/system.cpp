@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/host/host.h"
+#include "platform/os_errno.h"
 
 // ---- Log ------------------------------------------------------------------------------------
 
@@ -94,7 +95,7 @@ int sys_csrand_get(void *dst, size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            return -EIO;
+            return -OS_EIO;
         }
         p += n;
         length -= (size_t)n;

@@ -11,6 +11,7 @@
 
 #include "platform/flash.h"
 #include "platform/host/host.h"
+#include "platform/os_errno.h"
 
 namespace {
 
@@ -56,16 +57,16 @@ TEST(Flash, NorRulesOnTheImageFile) {
     EXPECT_EQ(buf[3], 0x55);
 
     // Erase works on whole pages only.
-    EXPECT_EQ(flash_erase(dev, 100, page.size), -EINVAL);
-    EXPECT_EQ(flash_erase(dev, 0, page.size / 2), -EINVAL);
+    EXPECT_EQ(flash_erase(dev, 100, page.size), -OS_EINVAL);
+    EXPECT_EQ(flash_erase(dev, 0, page.size / 2), -OS_EINVAL);
     ASSERT_EQ(flash_erase(dev, 0, page.size), 0);
     ASSERT_EQ(flash_read(dev, 100, buf, 4), 0);
     EXPECT_EQ(buf[0], 0xff);
 
     // Nothing reaches past the end of the chip.
-    EXPECT_EQ(flash_read(dev, (uint32_t)size - 4, buf, 8), -EINVAL);
-    EXPECT_EQ(flash_write(dev, (uint32_t)size, buf, 1), -EINVAL);
-    EXPECT_EQ(flash_read(dev, 0xfffffffc, buf, 8), -EINVAL);
+    EXPECT_EQ(flash_read(dev, (uint32_t)size - 4, buf, 8), -OS_EINVAL);
+    EXPECT_EQ(flash_write(dev, (uint32_t)size, buf, 1), -OS_EINVAL);
+    EXPECT_EQ(flash_read(dev, 0xfffffffc, buf, 8), -OS_EINVAL);
     EXPECT_EQ(flash_read(dev, (uint32_t)size - 4, buf, 4), 0);
 
     // What was programmed is in the file itself, at the same offset.
@@ -89,11 +90,11 @@ TEST(Flash, AreasStayInsideThemselves) {
     EXPECT_EQ(flash_area_open(77, &fa) == 0, false);
     ASSERT_EQ(flash_area_open(0, &fa), 0);
     uint8_t b;
-    EXPECT_EQ(flash_area_read(fa, (uint32_t)fa->fa_size, &b, 1), -EINVAL);
+    EXPECT_EQ(flash_area_read(fa, (uint32_t)fa->fa_size, &b, 1), -OS_EINVAL);
     EXPECT_EQ(flash_area_read(fa, (uint32_t)fa->fa_size - 1, &b, 1), 0);
     uint32_t count = 2;
     struct flash_sector sectors[2];
-    EXPECT_EQ(flash_area_get_sectors(0, &count, sectors), -ENOMEM);
+    EXPECT_EQ(flash_area_get_sectors(0, &count, sectors), -OS_ENOMEM);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(sectors[1].fs_off, sectors[0].fs_size);
 }
@@ -106,8 +107,8 @@ TEST(Kernel, QueuesAndSemaphoresWithTimeouts) {
     for (uint32_t i = 1; i <= 3; i++) {
         EXPECT_EQ(k_msgq_put(&q, &i, K_NO_WAIT), 0);
     }
-    EXPECT_EQ(k_msgq_put(&q, &v, K_NO_WAIT), -ENOMSG);
-    EXPECT_EQ(k_msgq_put(&q, &v, K_MSEC(20)), -EAGAIN);
+    EXPECT_EQ(k_msgq_put(&q, &v, K_NO_WAIT), -OS_ENOMSG);
+    EXPECT_EQ(k_msgq_put(&q, &v, K_MSEC(20)), -OS_EAGAIN);
     EXPECT_EQ(k_msgq_num_used_get(&q), 3u);
     EXPECT_EQ(k_msgq_get(&q, &v, K_NO_WAIT), 0);
     EXPECT_EQ(v, 1u); // first in, first out, across the ring's end
@@ -117,7 +118,7 @@ TEST(Kernel, QueuesAndSemaphoresWithTimeouts) {
         EXPECT_EQ(k_msgq_get(&q, &v, K_NO_WAIT), 0);
         EXPECT_EQ(v, want);
     }
-    EXPECT_EQ(k_msgq_get(&q, &v, K_NO_WAIT), -ENOMSG);
+    EXPECT_EQ(k_msgq_get(&q, &v, K_NO_WAIT), -OS_ENOMSG);
     // A blocked reader gets what another thread puts.
     std::thread producer([&] {
         usleep(20 * 1000);
@@ -133,8 +134,8 @@ TEST(Kernel, QueuesAndSemaphoresWithTimeouts) {
 
     struct k_sem sem;
     ASSERT_EQ(k_sem_init(&sem, 0, 2), 0);
-    EXPECT_EQ(k_sem_take(&sem, K_NO_WAIT), -EBUSY);
-    EXPECT_EQ(k_sem_take(&sem, K_MSEC(10)), -EAGAIN);
+    EXPECT_EQ(k_sem_take(&sem, K_NO_WAIT), -OS_EBUSY);
+    EXPECT_EQ(k_sem_take(&sem, K_MSEC(10)), -OS_EAGAIN);
     k_sem_give(&sem);
     k_sem_give(&sem);
     k_sem_give(&sem); // capped at the limit
@@ -150,10 +151,10 @@ TEST(Kernel, MutexSlabEventPollSignal) {
     int other = 1;
     std::thread t([&] { other = k_mutex_lock(&m, K_NO_WAIT); });
     t.join();
-    EXPECT_EQ(other, -EBUSY);
+    EXPECT_EQ(other, -OS_EBUSY);
     EXPECT_EQ(k_mutex_unlock(&m), 0);
     EXPECT_EQ(k_mutex_unlock(&m), 0);
-    EXPECT_EQ(k_mutex_unlock(&m), -EINVAL);
+    EXPECT_EQ(k_mutex_unlock(&m), -OS_EINVAL);
 
     alignas(4) static char blocks[4][16];
     struct k_mem_slab slab;
@@ -162,7 +163,7 @@ TEST(Kernel, MutexSlabEventPollSignal) {
     for (int i = 0; i < 4; i++) {
         ASSERT_EQ(k_mem_slab_alloc(&slab, &got[i], K_NO_WAIT), 0);
     }
-    EXPECT_EQ(k_mem_slab_alloc(&slab, &got[4], K_NO_WAIT), -ENOMEM);
+    EXPECT_EQ(k_mem_slab_alloc(&slab, &got[4], K_NO_WAIT), -OS_ENOMEM);
     EXPECT_EQ(got[4], nullptr);
     k_mem_slab_free(&slab, got[2]);
     EXPECT_EQ(k_mem_slab_alloc(&slab, &got[4], K_NO_WAIT), 0);
