@@ -112,24 +112,31 @@ const uint8_t *ov_showbc_instruction(const ov_print_t *print, const uint8_t *ip,
     return p;
 }
 
+static void indent(const ov_print_t *print, unsigned depth) {
+    for (unsigned i = 0; i < depth; ++i) {
+        ov_printf(print, "  ");
+    }
+}
+
 static void print_raw_code(const ov_print_t *print, const ov_raw_code_t *rc, const ov_module_constants_t *cm,
     size_t n_qstr, size_t n_obj, unsigned depth) {
     if (rc->kind != OV_CODE_BYTECODE) {
-        ov_printf(print, "%*s(no code)\n", (int)depth * 2, "");
+        indent(print, depth);
+        ov_printf(print, "(no code)\n");
         return;
     }
     ov_bytecode_prelude_t p;
     ov_bc_prelude_decode(rc->fun_data, &p);
-    const char *ind = "";
-    int w = (int)depth * 2;
-    ov_printf(print, "%*s%scode ", w, ind, depth ? "child " : "");
+    indent(print, depth);
+    ov_printf(print, "code ");
     print_qstr_index(print, p.qstr_block_name_idx, cm, n_qstr);
     ov_printf(print, ": n_state=%u n_exc_stack=%u flags=0x%02x pos=%u kwonly=%u def=%u\n",
         (unsigned)p.sig.n_state, (unsigned)p.sig.n_exc_stack, (unsigned)p.sig.scope_flags,
         (unsigned)p.sig.n_pos_args, (unsigned)p.sig.n_kwonly_args, (unsigned)p.sig.n_def_pos_args);
     const uint8_t *a = p.arg_names;
     if (p.sig.n_pos_args + p.sig.n_kwonly_args > 0) {
-        ov_printf(print, "%*s  args:", w, ind);
+        indent(print, depth);
+        ov_printf(print, "  args:");
         for (size_t i = 0; i < p.sig.n_pos_args + p.sig.n_kwonly_args; ++i) {
             ov_printf(print, " ");
             print_qstr_index(print, ov_decode_uint(&a), cm, n_qstr);
@@ -137,14 +144,16 @@ static void print_raw_code(const ov_print_t *print, const ov_raw_code_t *rc, con
         ov_printf(print, "\n");
     }
     if (p.n_cell > 0) {
-        ov_printf(print, "%*s  cells:", w, ind);
+        indent(print, depth);
+        ov_printf(print, "  cells:");
         for (size_t i = 0; i < p.n_cell; ++i) {
             ov_printf(print, " %u", p.cells[i]);
         }
         ov_printf(print, "\n");
     }
     // The line table as (bytecode offset, line) pairs where the line changes.
-    ov_printf(print, "%*s  lines:", w, ind);
+    indent(print, depth);
+    ov_printf(print, "  lines:");
     {
         const uint8_t *li = p.line_info;
         size_t off = 0;
@@ -172,7 +181,9 @@ static void print_raw_code(const ov_print_t *print, const ov_raw_code_t *rc, con
     ov_printf(print, "\n");
     const uint8_t *end = rc->fun_data + rc->fun_data_len;
     for (const uint8_t *ip = p.opcodes; ip < end;) {
-        ov_printf(print, "%*s  %02u ", w, ind, (unsigned)(ip - p.opcodes));
+        indent(print, depth);
+        unsigned off = (unsigned)(ip - p.opcodes);
+        ov_printf(print, off < 10 ? "   %u " : "  %u ", off);
         ip = ov_showbc_instruction(print, ip, p.opcodes, cm, n_qstr, n_obj);
         ov_printf(print, "\n");
     }

@@ -1,0 +1,5 @@
+# ovdis: compiles a source on the host and prints its raw-code tree (a developer tool).
+if(TARGET ov_compile)
+  add_executable(ovdis ${CMAKE_CURRENT_LIST_DIR}/ovdis.cpp)
+  ov_link_firmware(ovdis)
+endif()
