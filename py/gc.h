@@ -7,6 +7,7 @@
 
 #define GC_ALLOC_FLAG_HAS_FINALISER (1)
 #define GC_ALLOC_FLAG_DO_NOT_COLLECT (2)
+#define GC_ALLOC_FLAG_NO_COLLECTION (4)  // never collect to make room (interned-text chunks)
 
 typedef struct _gc_info_t {
     size_t total;          // bytes in all pools
@@ -48,6 +49,19 @@ void gc_unlock(void);
 void gc_info(gc_info_t *info);
 size_t gc_get_max_new_split(void);
 void gc_dump_info(const struct _ov_print_t *print);
+
+// What the heap needs from the port. The defaults (plain malloc, nothing to scan) serve
+// builds without a port such as the unit tests; the port's own definitions replace them.
+void *port_malloc(size_t size, bool dma_capable);
+void port_free(void *ptr);
+size_t port_heap_get_largest_free_size(void);
+void port_gc_collect(void);
+void background_callback_gc_collect(void);
+// A fault of the core that only a restart into safe mode can answer (never returns);
+// reason is the safe-mode code, e.g. 3 for an allocation with no heap, 7 for a failed jump.
+OV_NORETURN void ov_port_core_fault(int safe_mode_reason);
+#define OV_SAFE_MODE_GC_ALLOC_OUTSIDE_VM (3)
+#define OV_SAFE_MODE_NLR_JUMP_FAIL (7)
 
 #if OV_GC_FAIL_INJECT
 // Counted failing allocator: the n-th heap allocation from now (1 = the next one) fails as

@@ -158,6 +158,18 @@ typedef ov_obj_t (*ov_getiter_fun_t)(ov_obj_t self_in, ov_obj_iter_buf_t *iter_b
 typedef ov_obj_t (*ov_iternext_fun_t)(ov_obj_t self_in);
 typedef ov_int_t (*ov_buffer_fun_t)(ov_obj_t obj, ov_buffer_info_t *bufinfo, ov_uint_t flags);
 
+// Iterators whose step function is kept in the object (type ov_type_polymorph_iter).
+typedef struct _ov_obj_polymorph_iter_t {
+    ov_obj_base_t base;
+    ov_iternext_fun_t iternext;
+} ov_obj_polymorph_iter_t;
+
+typedef struct _ov_obj_polymorph_iter_with_finaliser_t {
+    ov_obj_base_t base;
+    ov_iternext_fun_t iternext;
+    ov_iternext_fun_t finaliser;
+} ov_obj_polymorph_iter_with_finaliser_t;
+
 // Iter slot of a type with OV_TYPE_FLAG_ITER_IS_CUSTOM.
 typedef struct _ov_getiter_iternext_custom_t {
     ov_getiter_fun_t getiter;
@@ -754,6 +766,12 @@ static inline ov_obj_dict_t *ov_obj_module_get_globals(ov_obj_t module) {
 }
 
 // ---- classes (instances of user classes) --------------------------------------------------
+typedef struct _ov_obj_instance_t {
+    ov_obj_base_t base;  // the class
+    ov_map_t members;
+    ov_obj_t subobj[];   // the native base object, when the class has one
+} ov_obj_instance_t;
+ov_obj_t ov_obj_new_instance(const ov_obj_type_t *cls, const ov_obj_type_t **native_base);
 bool ov_obj_is_subclass_fast(ov_obj_t object, ov_obj_t classinfo);
 ov_obj_t ov_obj_cast_to_native_base(ov_obj_t self_in, ov_obj_t native_type);
 bool ov_obj_instance_is_callable(ov_obj_t self_in);

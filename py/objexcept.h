@@ -79,42 +79,44 @@ typedef struct _ov_obj_exception_t {
 
 extern const ov_obj_traceback_t ov_const_empty_traceback_obj;
 
-#define OV_EXCEPTION_TYPES(X)                   \
-    X(BaseException, BaseException)             \
-    X(SystemExit, BaseException)                \
-    X(KeyboardInterrupt, BaseException)         \
-    X(GeneratorExit, BaseException)             \
-    X(ReloadException, BaseException)           \
-    X(Exception, BaseException)                 \
-    X(ArithmeticError, Exception)               \
-    X(AssertionError, Exception)                \
-    X(AttributeError, Exception)                \
-    X(EOFError, Exception)                      \
-    X(ImportError, Exception)                   \
-    X(LookupError, Exception)                   \
-    X(MemoryError, Exception)                   \
-    X(NameError, Exception)                     \
-    X(OSError, Exception)                       \
-    X(RuntimeError, Exception)                  \
-    X(StopAsyncIteration, Exception)            \
-    X(StopIteration, Exception)                 \
-    X(SyntaxError, Exception)                   \
-    X(TypeError, Exception)                     \
-    X(ValueError, Exception)                    \
-    X(Warning, Exception)                       \
-    X(OverflowError, ArithmeticError)           \
-    X(ZeroDivisionError, ArithmeticError)       \
-    X(IndexError, LookupError)                  \
-    X(KeyError, LookupError)                    \
-    X(ConnectionError, OSError)                 \
-    X(TimeoutError, OSError)                    \
-    X(BrokenPipeError, ConnectionError)         \
-    X(NotImplementedError, RuntimeError)        \
-    X(IndentationError, SyntaxError)            \
-    X(UnicodeError, ValueError)                 \
-    X(FutureWarning, Warning)
+// Every built-in exception type below BaseException, with its base.
+// Every built-in exception type below BaseException: (name, name qstr, base).
+#define OV_EXCEPTION_TYPES(X)                               \
+    X(SystemExit, OV_QSTR_SystemExit, BaseException)        \
+    X(KeyboardInterrupt, OV_QSTR_KeyboardInterrupt, BaseException) \
+    X(GeneratorExit, OV_QSTR_GeneratorExit, BaseException)  \
+    X(ReloadException, OV_QSTR_ReloadException, BaseException) \
+    X(Exception, OV_QSTR_Exception, BaseException)          \
+    X(ArithmeticError, OV_QSTR_ArithmeticError, Exception)  \
+    X(AssertionError, OV_QSTR_AssertionError, Exception)    \
+    X(AttributeError, OV_QSTR_AttributeError, Exception)    \
+    X(EOFError, OV_QSTR_EOFError, Exception)                \
+    X(ImportError, OV_QSTR_ImportError, Exception)          \
+    X(LookupError, OV_QSTR_LookupError, Exception)          \
+    X(MemoryError, OV_QSTR_MemoryError, Exception)          \
+    X(NameError, OV_QSTR_NameError, Exception)              \
+    X(OSError, OV_QSTR_OSError, Exception)                  \
+    X(RuntimeError, OV_QSTR_RuntimeError, Exception)        \
+    X(StopAsyncIteration, OV_QSTR_StopAsyncIteration, Exception) \
+    X(StopIteration, OV_QSTR_StopIteration, Exception)      \
+    X(SyntaxError, OV_QSTR_SyntaxError, Exception)          \
+    X(TypeError, OV_QSTR_TypeError, Exception)              \
+    X(ValueError, OV_QSTR_ValueError, Exception)            \
+    X(Warning, OV_QSTR_Warning, Exception)                  \
+    X(OverflowError, OV_QSTR_OverflowError, ArithmeticError) \
+    X(ZeroDivisionError, OV_QSTR_ZeroDivisionError, ArithmeticError) \
+    X(IndexError, OV_QSTR_IndexError, LookupError)          \
+    X(KeyError, OV_QSTR_KeyError, LookupError)              \
+    X(ConnectionError, OV_QSTR_ConnectionError, OSError)    \
+    X(TimeoutError, OV_QSTR_TimeoutError, OSError)          \
+    X(BrokenPipeError, OV_QSTR_BrokenPipeError, ConnectionError) \
+    X(NotImplementedError, OV_QSTR_NotImplementedError, RuntimeError) \
+    X(IndentationError, OV_QSTR_IndentationError, SyntaxError) \
+    X(UnicodeError, OV_QSTR_UnicodeError, ValueError)       \
+    X(FutureWarning, OV_QSTR_FutureWarning, Warning)
 
-#define OV_DECLARE_EXC_TYPE(name, base) extern const ov_obj_type_t ov_type_##name;
+extern const ov_obj_type_t ov_type_BaseException;
+#define OV_DECLARE_EXC_TYPE(name, qname, base) extern const ov_obj_type_t ov_type_##name;
 OV_EXCEPTION_TYPES(OV_DECLARE_EXC_TYPE)
 #undef OV_DECLARE_EXC_TYPE
 

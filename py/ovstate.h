@@ -39,6 +39,7 @@ struct _ov_vfs_mount_t;
 #define OV_SYS_MUTABLE_PATH (0)
 #define OV_SYS_MUTABLE_NUM (2)
 #define OV_READLINE_HIST_SIZE (8)
+#define OV_EMERGENCY_TEXT_LEN (96)
 
 // ---- Per-thread part (there is one Python thread) --------------------------------------------
 typedef struct _ov_state_thread_t {
@@ -96,6 +97,16 @@ typedef struct _ov_state_vm_t {
     size_t qstr_last_alloc;
     size_t qstr_last_used;
     ov_int_t ov_optimise_value;
+
+    // Static message of the emergency exception, so that an exception raised when the heap
+    // is full or locked still carries its text.
+    struct {
+        ov_obj_base_t base;
+        size_t len;
+        ov_obj_t items[1];
+    } ov_emergency_args;  // laid out as a one-item tuple
+    ov_obj_str_t ov_emergency_str;
+    char ov_emergency_text[OV_EMERGENCY_TEXT_LEN];
 } ov_state_vm_t;
 
 typedef struct _ov_state_ctx_t {

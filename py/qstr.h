@@ -60,7 +60,4 @@ const byte *qstr_data(qstr q, size_t *len);
 // Pool statistics (for tests and memory reports).
 void qstr_pool_info(size_t *n_pool, size_t *n_qstr, size_t *n_str_data_bytes, size_t *n_total_bytes);
 
-// The generated static and constant pools (py/qstr.cpp links them).
-extern const qstr_pool_t ov_qstr_const_pool;
-
 #endif

@@ -5,7 +5,9 @@
 
 #include "py/misc.h"
 
-void ov_stack_ctrl_init(void);  // the caller's frame becomes the top of the stack
+// The calling function's frame becomes the top of the stack (so its own locals are inside).
+#define ov_stack_ctrl_init() ov_stack_ctrl_init_top(__builtin_frame_address(0))
+void ov_stack_ctrl_init_top(void *top);
 void ov_stack_set_top(void *top);
 void ov_stack_set_limit(size_t limit);  // bytes below the top that code may use
 size_t ov_stack_usage(void);

@@ -1,0 +1,783 @@
+// The interpreter heap: areas of 16-byte blocks described by an allocation table (2 bits a
+// block) and finaliser and collect tables (1 bit a block); conservative marking from the
+// state's roots, the native stack and the Python stack.
+#include "py/gc.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "py/objexcept.h"
+#include "py/ovprint.h"
+#include "py/ovstate.h"
+
+#define BYTES_PER_BLOCK (OV_GC_BYTES_PER_BLOCK)
+#define BLOCKS_PER_ATB (4)
+#define BLOCKS_PER_FTB (8)
+#define BYTES_PER_ATB_GROUP (BLOCKS_PER_ATB * BYTES_PER_BLOCK)
+
+#define AT_FREE (0)
+#define AT_HEAD (1)
+#define AT_TAIL (2)
+#define AT_MARK (3)
+
+#define ATB_SHIFT(block) (((block) & 3) * 2)
+#define ATB_GET_KIND(area, block) (((area)->gc_alloc_table_start[(block) / BLOCKS_PER_ATB] >> ATB_SHIFT(block)) & 3)
+#define ATB_SET_KIND(area, block, kind)                                                          \
+    do {                                                                                         \
+        byte *_p = &(area)->gc_alloc_table_start[(block) / BLOCKS_PER_ATB];                      \
+        *_p = (byte)((*_p & ~(3 << ATB_SHIFT(block))) | ((kind) << ATB_SHIFT(block)));          \
+    } while (0)
+
+#define BIT_GET(table, block) (((table)[(block) / 8] >> ((block) & 7)) & 1)
+#define BIT_SET(table, block) ((table)[(block) / 8] |= (byte)(1 << ((block) & 7)))
+#define BIT_CLEAR(table, block) ((table)[(block) / 8] &= (byte)~(1 << ((block) & 7)))
+
+#define AREA_BLOCKS(area) ((area)->gc_alloc_table_byte_len * BLOCKS_PER_ATB)
+#define BLOCK_FROM_PTR(area, ptr) (((const byte *)(ptr) - (area)->gc_pool_start) / BYTES_PER_BLOCK)
+#define PTR_FROM_BLOCK(area, block) ((void *)((block) * BYTES_PER_BLOCK + (area)->gc_pool_start))
+
+#define FIRST_AREA (&OV_STATE_MEM(area))
+
+// gc_lock() counts in steps of 2; bit 0 says a collection runs.
+#define GC_LOCK_STEP (2)
+#define GC_COLLECTING (1)
+
+static void setup_area(ov_state_mem_area_t *area, byte *start, byte *end) {
+    end = (byte *)((uintptr_t)end & ~(uintptr_t)(BYTES_PER_BLOCK - 1));
+    size_t total = end > start ? (size_t)(end - start) : 0;
+    size_t atb_len = total ? (total - 1) * 8 / (BYTES_PER_ATB_GROUP * 8 + 8 + 4 + 4) : 0;
+    // The one-byte gap and the rounding of the bit tables can cost a byte that the formula
+    // does not count; never let the tables run into the pool.
+    while (atb_len > 0 && atb_len + 1 + 2 * ((atb_len + 1) / 2) > total - atb_len * BYTES_PER_ATB_GROUP) {
+        atb_len--;
+    }
+    size_t ftb_len = (atb_len * BLOCKS_PER_ATB + BLOCKS_PER_FTB - 1) / BLOCKS_PER_FTB;
+    area->next = NULL;
+    area->gc_alloc_table_start = start;
+    area->gc_alloc_table_byte_len = atb_len;
+    area->gc_finaliser_table_start = start + atb_len + 1;
+    area->gc_collect_table_start = area->gc_finaliser_table_start + ftb_len;
+    area->gc_pool_end = end;
+    area->gc_pool_start = end - atb_len * BYTES_PER_ATB_GROUP;
+    area->gc_last_free_atb_index = 0;
+    area->gc_last_used_block = 0;
+    if (atb_len > 0) {
+        memset(start, 0, atb_len + 1 + 2 * ftb_len);
+    }
+}
+
+void gc_init(void *start, void *end) {
+    setup_area(FIRST_AREA, (byte *)start, (byte *)end);
+    OV_STATE_THREAD(gc_lock_depth) = 0;
+    OV_STATE_MEM(gc_last_free_area) = FIRST_AREA;
+    OV_STATE_MEM(gc_auto_collect_enabled) = 1;
+    OV_STATE_MEM(gc_stack_overflow) = 0;
+    OV_STATE_MEM(gc_torn_down) = false;
+#if OV_GC_FAIL_INJECT
+    OV_STATE_MEM(gc_fail_countdown) = 0;
+    OV_STATE_MEM(gc_alloc_count) = 0;
+#endif
+}
+
+void gc_add(void *start, void *end) {
+    ov_state_mem_area_t *area = (ov_state_mem_area_t *)start;
+    setup_area(area, (byte *)start + sizeof(ov_state_mem_area_t), (byte *)end);
+    ov_state_mem_area_t *prev = FIRST_AREA;
+    while (prev->next != NULL) {
+        prev = prev->next;
+    }
+    prev->next = area;
+}
+
+void gc_deinit(void) {
+    gc_sweep_all();
+    memset(FIRST_AREA, 0, sizeof(ov_state_mem_area_t));
+    // A heap that was torn down never grows again: an added area would never be returned.
+    OV_STATE_MEM(gc_torn_down) = true;
+}
+
+void gc_lock(void) {
+    OV_STATE_THREAD(gc_lock_depth) += GC_LOCK_STEP;
+}
+
+void gc_unlock(void) {
+    OV_STATE_THREAD(gc_lock_depth) -= GC_LOCK_STEP;
+}
+
+bool gc_is_locked(void) {
+    return OV_STATE_THREAD(gc_lock_depth) != 0;
+}
+
+bool gc_alloc_possible(void) {
+    return FIRST_AREA->gc_pool_start != NULL && FIRST_AREA->gc_alloc_table_byte_len != 0;
+}
+
+static ov_state_mem_area_t *area_of(const void *ptr) {
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        if ((const byte *)ptr >= area->gc_pool_start && (const byte *)ptr < area->gc_pool_end) {
+            return area;
+        }
+    }
+    return NULL;
+}
+
+bool gc_ptr_on_heap(const void *ptr) {
+    return area_of(ptr) != NULL;
+}
+
+// The heap area and block of a word that may point to an allocation.
+static inline ov_state_mem_area_t *verify_ptr(uintptr_t word) {
+    if ((word & (BYTES_PER_BLOCK - 1)) != 0) {
+        return NULL;
+    }
+    return area_of((const void *)word);
+}
+
+size_t gc_get_max_new_split(void) {
+    return port_heap_get_largest_free_size();
+}
+
+// Bytes of an added area able to hold n_blocks blocks.
+static size_t compute_heap_size(size_t n_blocks) {
+    size_t b = OV_ALIGN_UP(n_blocks, BLOCKS_PER_ATB);
+    size_t size = BYTES_PER_BLOCK * b + b / BLOCKS_PER_ATB + 2 * ((b + 7) / 8) + sizeof(ov_state_mem_area_t) + 32;
+    return size & ~(size_t)(BYTES_PER_BLOCK - 1);
+}
+
+static bool gc_try_add_area(size_t n_blocks) {
+    if (OV_STATE_MEM(gc_torn_down)) {
+        return false;
+    }
+    size_t need = compute_heap_size(n_blocks);
+    size_t avail = gc_get_max_new_split();
+    if (need > avail) {
+        return false;
+    }
+    size_t total = 0;
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        total += AREA_BLOCKS(area);
+    }
+    size_t size = OV_MAX(need, compute_heap_size(total));
+    size = OV_MIN(size, avail);
+    void *block = port_malloc(size, false);
+    if (block == NULL) {
+        return false;
+    }
+    gc_add(block, (byte *)block + size);
+    return true;
+}
+
+#if OV_GC_FAIL_INJECT
+size_t gc_fail_after(size_t n) {
+    size_t count = OV_STATE_MEM(gc_alloc_count);
+    OV_STATE_MEM(gc_alloc_count) = 0;
+    OV_STATE_MEM(gc_fail_countdown) = n;
+    return count;
+}
+#endif
+
+void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
+    size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
+    if (n_blocks == 0 || n_bytes > SIZE_MAX - BYTES_PER_BLOCK) {
+        return NULL;
+    }
+    if (OV_STATE_THREAD(gc_lock_depth) != 0) {
+        return NULL;
+    }
+    if (OV_STATE_MEM(gc_last_free_area) == NULL) {
+        ov_port_core_fault(OV_SAFE_MODE_GC_ALLOC_OUTSIDE_VM);
+    }
+#if OV_GC_FAIL_INJECT
+    OV_STATE_MEM(gc_alloc_count)++;
+    if (OV_STATE_MEM(gc_fail_countdown) != 0 && --OV_STATE_MEM(gc_fail_countdown) == 0) {
+        return NULL;
+    }
+#endif
+    bool may_collect = OV_STATE_MEM(gc_auto_collect_enabled) && !(alloc_flags & GC_ALLOC_FLAG_NO_COLLECTION);
+#if OV_GC_STRESS
+    if (may_collect && gc_alloc_possible()) {
+        gc_collect();
+    }
+#endif
+    bool collected = !may_collect;
+    bool added = false;
+
+    for (;;) {
+        for (ov_state_mem_area_t *area = OV_STATE_MEM(gc_last_free_area); area != NULL; area = area->next) {
+            size_t n_free = 0;
+            size_t atb_len = area->gc_alloc_table_byte_len;
+            for (size_t i = area->gc_last_free_atb_index; i < atb_len; i++) {
+                byte a = area->gc_alloc_table_start[i];
+                for (size_t j = 0; j < BLOCKS_PER_ATB; j++) {
+                    if (((a >> (j * 2)) & 3) != AT_FREE) {
+                        n_free = 0;
+                        continue;
+                    }
+                    if (++n_free < n_blocks) {
+                        continue;
+                    }
+                    size_t end_block = i * BLOCKS_PER_ATB + j;
+                    size_t start_block = end_block - n_blocks + 1;
+                    if (n_blocks == 1) {
+                        OV_STATE_MEM(gc_last_free_area) = area;
+                        area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
+                    }
+                    if (end_block > area->gc_last_used_block) {
+                        area->gc_last_used_block = end_block;
+                    }
+                    ATB_SET_KIND(area, start_block, AT_HEAD);
+                    for (size_t bl = start_block + 1; bl <= end_block; bl++) {
+                        ATB_SET_KIND(area, bl, AT_TAIL);
+                    }
+                    void *ret = PTR_FROM_BLOCK(area, start_block);
+                    memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+                    if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
+                        BIT_SET(area->gc_finaliser_table_start, start_block);
+                    }
+                    if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
+                        BIT_CLEAR(area->gc_collect_table_start, start_block);
+                    } else {
+                        BIT_SET(area->gc_collect_table_start, start_block);
+                    }
+                    return ret;
+                }
+            }
+            if (n_blocks == 1) {
+                area->gc_last_free_atb_index = (atb_len + 1) / BLOCKS_PER_ATB;
+            }
+        }
+        if (!collected) {
+            gc_collect();
+            collected = true;
+            continue;
+        }
+        if (added || !gc_try_add_area(n_blocks)) {
+            return NULL;
+        }
+        added = true;
+    }
+}
+
+// Head block of an allocation starting exactly at ptr, or SIZE_MAX.
+static size_t head_block_of(ov_state_mem_area_t *area, const void *ptr) {
+    if (area == NULL || ((uintptr_t)ptr & (BYTES_PER_BLOCK - 1)) != 0) {
+        return SIZE_MAX;
+    }
+    size_t block = BLOCK_FROM_PTR(area, ptr);
+    size_t kind = ATB_GET_KIND(area, block);
+    return (kind == AT_HEAD || kind == AT_MARK) ? block : SIZE_MAX;
+}
+
+static void free_blocks_from(ov_state_mem_area_t *area, size_t block) {
+    size_t n = AREA_BLOCKS(area);
+    do {
+        ATB_SET_KIND(area, block, AT_FREE);
+        block++;
+    } while (block < n && ATB_GET_KIND(area, block) == AT_TAIL);
+}
+
+void gc_free(void *ptr) {
+    if (ptr == NULL || OV_STATE_THREAD(gc_lock_depth) >= GC_LOCK_STEP) {
+        return;
+    }
+    ov_state_mem_area_t *area = area_of(ptr);
+    size_t block = head_block_of(area, ptr);
+    if (block == SIZE_MAX) {
+        return;
+    }
+    BIT_CLEAR(area->gc_finaliser_table_start, block);
+    if (area != OV_STATE_MEM(gc_last_free_area)) {
+        OV_STATE_MEM(gc_last_free_area) = FIRST_AREA;
+    }
+    if (block / BLOCKS_PER_ATB < area->gc_last_free_atb_index) {
+        area->gc_last_free_atb_index = block / BLOCKS_PER_ATB;
+    }
+    free_blocks_from(area, block);
+}
+
+static size_t alloc_blocks(ov_state_mem_area_t *area, size_t block) {
+    size_t n = AREA_BLOCKS(area);
+    size_t len = 1;
+    while (block + len < n && ATB_GET_KIND(area, block + len) == AT_TAIL) {
+        len++;
+    }
+    return len;
+}
+
+size_t gc_nbytes(const void *ptr) {
+    ov_state_mem_area_t *area = area_of(ptr);
+    size_t block = head_block_of(area, ptr);
+    return block == SIZE_MAX ? 0 : alloc_blocks(area, block) * BYTES_PER_BLOCK;
+}
+
+void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
+    if (ptr == NULL) {
+        return gc_alloc(n_bytes, 0);
+    }
+    if (n_bytes == 0) {
+        gc_free(ptr);
+        return NULL;
+    }
+    if (OV_STATE_THREAD(gc_lock_depth) != 0 || n_bytes > SIZE_MAX - BYTES_PER_BLOCK) {
+        return NULL;
+    }
+    ov_state_mem_area_t *area = area_of(ptr);
+    size_t block = head_block_of(area, ptr);
+    if (block == SIZE_MAX) {
+        return NULL;
+    }
+    size_t new_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
+    size_t n_area = AREA_BLOCKS(area);
+    size_t n_blocks = 1;
+    size_t n_free = 0;
+    for (size_t bl = block + 1; bl < n_area; bl++) {
+        size_t kind = ATB_GET_KIND(area, bl);
+        if (kind == AT_TAIL && n_free == 0) {
+            n_blocks++;
+            continue;
+        }
+        if (kind != AT_FREE || n_blocks + n_free >= new_blocks) {
+            break;
+        }
+        n_free++;
+    }
+    if (new_blocks == n_blocks) {
+        return ptr;
+    }
+    if (new_blocks < n_blocks) {
+        free_blocks_from(area, block + new_blocks);
+        if (area != OV_STATE_MEM(gc_last_free_area)) {
+            OV_STATE_MEM(gc_last_free_area) = FIRST_AREA;
+        }
+        if ((block + new_blocks) / BLOCKS_PER_ATB < area->gc_last_free_atb_index) {
+            area->gc_last_free_atb_index = (block + new_blocks) / BLOCKS_PER_ATB;
+        }
+        return ptr;
+    }
+    if (new_blocks <= n_blocks + n_free) {
+        for (size_t bl = block + n_blocks; bl < block + new_blocks; bl++) {
+            ATB_SET_KIND(area, bl, AT_TAIL);
+        }
+        if (block + new_blocks - 1 > area->gc_last_used_block) {
+            area->gc_last_used_block = block + new_blocks - 1;
+        }
+        memset((byte *)ptr + n_blocks * BYTES_PER_BLOCK, 0, (new_blocks - n_blocks) * BYTES_PER_BLOCK);
+        return ptr;
+    }
+    if (!allow_move) {
+        return NULL;
+    }
+    unsigned flags = 0;
+    if (BIT_GET(area->gc_finaliser_table_start, block)) {
+        flags |= GC_ALLOC_FLAG_HAS_FINALISER;
+    }
+    if (!BIT_GET(area->gc_collect_table_start, block)) {
+        flags |= GC_ALLOC_FLAG_DO_NOT_COLLECT;
+    }
+    void *new_ptr = gc_alloc(n_bytes, flags);
+    if (new_ptr == NULL) {
+        return NULL;
+    }
+    // A collection during gc_alloc keeps ptr: the caller holds it.
+    memcpy(new_ptr, ptr, n_blocks * BYTES_PER_BLOCK);
+    gc_free(ptr);
+    return new_ptr;
+}
+
+// ---- Marking --------------------------------------------------------------------------------
+
+// Marks everything reachable from (area, block), which is already marked.
+static void gc_mark_subtree(ov_state_mem_area_t *area, size_t block) {
+    size_t sp = 0;
+    for (;;) {
+        if (BIT_GET(area->gc_collect_table_start, block)) {
+            size_t n = alloc_blocks(area, block);
+            const uintptr_t *words = (const uintptr_t *)PTR_FROM_BLOCK(area, block);
+            size_t n_words = n * BYTES_PER_BLOCK / sizeof(uintptr_t);
+            for (size_t k = 0; k < n_words; k++) {
+                ov_state_mem_area_t *child_area = verify_ptr(words[k]);
+                if (child_area == NULL) {
+                    continue;
+                }
+                size_t child = BLOCK_FROM_PTR(child_area, words[k]);
+                if (ATB_GET_KIND(child_area, child) != AT_HEAD) {
+                    continue;
+                }
+                ATB_SET_KIND(child_area, child, AT_MARK);
+                if (sp < OV_GC_MARK_STACK_SIZE) {
+                    OV_STATE_MEM(gc_block_stack)[sp] = child;
+                    OV_STATE_MEM(gc_area_stack)[sp] = child_area;
+                    sp++;
+                } else {
+                    OV_STATE_MEM(gc_stack_overflow) = 1;
+                }
+            }
+        }
+        if (sp == 0) {
+            return;
+        }
+        sp--;
+        block = OV_STATE_MEM(gc_block_stack)[sp];
+        area = OV_STATE_MEM(gc_area_stack)[sp];
+    }
+}
+
+// Roots are read as plain words wherever they live (stack frames included), so the
+// address sanitizer must not check these reads.
+__attribute__((no_sanitize("address"))) static uintptr_t read_root_word(void *const *p) {
+    return (uintptr_t)*p;
+}
+
+void gc_collect_root(void **ptrs, size_t len) {
+    for (size_t i = 0; i < len; i++) {
+        uintptr_t word = read_root_word(&ptrs[i]);
+        ov_state_mem_area_t *area = verify_ptr(word);
+        if (area == NULL) {
+            continue;
+        }
+        size_t block = BLOCK_FROM_PTR(area, word);
+        if (ATB_GET_KIND(area, block) == AT_HEAD) {
+            ATB_SET_KIND(area, block, AT_MARK);
+            gc_mark_subtree(area, block);
+        }
+    }
+}
+
+void gc_collect_ptr(void *ptr) {
+    gc_collect_root(&ptr, 1);
+}
+
+void gc_collect_start(void) {
+    OV_STATE_THREAD(gc_lock_depth) |= GC_COLLECTING;
+    OV_STATE_MEM(gc_stack_overflow) = 0;
+    gc_collect_root((void **)OV_STATE_THREAD_ROOTS_START, OV_STATE_THREAD_ROOTS_WORDS);
+    gc_collect_root((void **)OV_STATE_VM_ROOTS_START, OV_STATE_VM_ROOTS_WORDS);
+    byte *ps = OV_STATE_THREAD(pystack_start);
+    byte *pc = OV_STATE_THREAD(pystack_cur);
+    if (ps != NULL && pc > ps) {
+        gc_collect_root((void **)ps, (size_t)(pc - ps) / sizeof(void *));
+    }
+}
+
+OV_NOINLINE static void gc_scan_stack_from(void *const *sp) {
+    char *top = OV_STATE_THREAD(stack_top);
+    if (top != NULL && (char *)sp < top) {
+        gc_collect_root((void **)sp, (size_t)(top - (char *)sp) / sizeof(void *));
+    }
+}
+
+void gc_helper_collect_regs_and_stack(void) {
+    // Spill the callee-saved registers into this frame, then scan from here to the top.
+    jmp_buf regs;
+    if (_setjmp(regs) == 0) {
+        gc_scan_stack_from((void *const *)&regs);
+    }
+}
+
+void gc_collect(void) {
+    gc_collect_start();
+    gc_helper_collect_regs_and_stack();
+    port_gc_collect();
+    background_callback_gc_collect();
+    gc_collect_end();
+}
+
+// ---- Finalisers and sweeping -------------------------------------------------------------------
+
+static void gc_mark_overflow_rescan(void) {
+    while (OV_STATE_MEM(gc_stack_overflow)) {
+        OV_STATE_MEM(gc_stack_overflow) = 0;
+        for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+            size_t n = AREA_BLOCKS(area);
+            for (size_t block = 0; block < n; block++) {
+                if (ATB_GET_KIND(area, block) == AT_MARK) {
+                    gc_mark_subtree(area, block);
+                }
+            }
+        }
+    }
+}
+
+// The runtime's method lookup and protected call (declared weak so that the heap links on
+// its own, as in the unit tests, which supply their own).
+void ov_load_method_maybe(ov_obj_t base, qstr attr, ov_obj_t *dest) __attribute__((weak));
+ov_obj_t ov_call_function_1_protected(ov_obj_t fun, ov_obj_t arg) __attribute__((weak));
+
+static void gc_run_finaliser(ov_obj_t obj) {
+    if (ov_load_method_maybe == NULL || ov_call_function_1_protected == NULL) {
+        return;
+    }
+    ov_obj_t dest[2] = {OV_OBJ_NULL, OV_OBJ_NULL};
+    ov_load_method_maybe(obj, OV_QSTR___del__, dest);
+    if (dest[0] != OV_OBJ_NULL) {
+        ov_call_function_1_protected(dest[0], obj);
+    }
+}
+
+static void gc_run_finalisers(bool keep_finalised) {
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        size_t n = AREA_BLOCKS(area);
+        size_t last = OV_MIN(area->gc_last_used_block + 1, n);
+        for (size_t block = 0; block < last; block++) {
+            if (!BIT_GET(area->gc_finaliser_table_start, block) || ATB_GET_KIND(area, block) != AT_HEAD) {
+                continue;
+            }
+            ov_obj_base_t *obj = (ov_obj_base_t *)PTR_FROM_BLOCK(area, block);
+            if (obj->type != NULL) {
+                gc_run_finaliser(OV_OBJ_FROM_PTR(obj));
+            }
+            BIT_CLEAR(area->gc_finaliser_table_start, block);
+            if (keep_finalised && ATB_GET_KIND(area, block) == AT_HEAD) {
+                // __del__ may have stored the object somewhere reachable: it survives this
+                // collection and is freed by the next one that finds it unreachable.
+                ATB_SET_KIND(area, block, AT_MARK);
+                gc_mark_subtree(area, block);
+                gc_mark_overflow_rescan();
+            }
+        }
+    }
+}
+
+static void gc_sweep(void) {
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        size_t n = AREA_BLOCKS(area);
+        size_t last = OV_MIN(area->gc_last_used_block + 1, n);
+        size_t highest = 0;
+        bool freeing = false;
+        for (size_t block = 0; block < last; block++) {
+            switch (ATB_GET_KIND(area, block)) {
+                case AT_HEAD:
+                    BIT_CLEAR(area->gc_finaliser_table_start, block);
+                    ATB_SET_KIND(area, block, AT_FREE);
+                    freeing = true;
+                    break;
+                case AT_TAIL:
+                    if (freeing) {
+                        ATB_SET_KIND(area, block, AT_FREE);
+                    } else {
+                        highest = block;
+                    }
+                    break;
+                case AT_MARK:
+                    ATB_SET_KIND(area, block, AT_HEAD);
+                    freeing = false;
+                    highest = block;
+                    break;
+                default:
+                    freeing = false;
+                    break;
+            }
+        }
+        area->gc_last_used_block = highest;
+    }
+}
+
+static bool area_is_empty(ov_state_mem_area_t *area) {
+    size_t n = OV_MIN(area->gc_last_used_block + 1, AREA_BLOCKS(area));
+    for (size_t i = 0; i < n; i++) {
+        if (ATB_GET_KIND(area, i) != AT_FREE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static void gc_collect_end_impl(bool keep_finalised) {
+    gc_mark_overflow_rescan();
+    gc_run_finalisers(keep_finalised);
+    gc_sweep();
+    ov_state_mem_area_t *prev = FIRST_AREA;
+    while (prev->next != NULL) {
+        ov_state_mem_area_t *area = prev->next;
+        if (area_is_empty(area)) {
+            prev->next = area->next;
+            port_free(area);
+        } else {
+            prev = area;
+        }
+    }
+    OV_STATE_MEM(gc_last_free_area) = FIRST_AREA;
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        area->gc_last_free_atb_index = 0;
+    }
+    OV_STATE_THREAD(gc_lock_depth) &= ~GC_COLLECTING;
+}
+
+void gc_collect_end(void) {
+    gc_collect_end_impl(true);
+}
+
+void gc_sweep_all(void) {
+    OV_STATE_THREAD(gc_lock_depth) |= GC_COLLECTING;
+    OV_STATE_MEM(gc_stack_overflow) = 0;
+    gc_collect_end_impl(false);
+}
+
+// ---- Statistics ---------------------------------------------------------------------------------
+
+void gc_info(gc_info_t *info) {
+    memset(info, 0, sizeof(*info));
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        info->total += (size_t)(area->gc_pool_end - area->gc_pool_start);
+        size_t n = AREA_BLOCKS(area);
+        size_t len = 0, len_free = 0;
+        bool finish = false;
+        for (size_t block = 0; block < n || len || len_free; block++) {
+            size_t kind = block < n ? ATB_GET_KIND(area, block) : AT_FREE;
+            finish = block >= n || kind != AT_TAIL;
+            if (finish && len) {
+                if (len == 1) {
+                    info->num_1block++;
+                } else if (len == 2) {
+                    info->num_2block++;
+                }
+                if (len > info->max_block) {
+                    info->max_block = len;
+                }
+                len = 0;
+            }
+            if (block >= n) {
+                if (len_free > info->max_free) {
+                    info->max_free = len_free;
+                }
+                break;
+            }
+            switch (kind) {
+                case AT_FREE:
+                    info->free++;
+                    len_free++;
+                    break;
+                case AT_HEAD:
+                case AT_MARK:
+                    info->used++;
+                    len = 1;
+                    if (len_free > info->max_free) {
+                        info->max_free = len_free;
+                    }
+                    len_free = 0;
+                    break;
+                case AT_TAIL:
+                    info->used++;
+                    len++;
+                    break;
+            }
+        }
+    }
+    info->used *= BYTES_PER_BLOCK;
+    info->free *= BYTES_PER_BLOCK;
+    info->max_new_split = gc_get_max_new_split();
+}
+
+void gc_dump_info(const ov_print_t *print) {
+    gc_info_t info;
+    gc_info(&info);
+    ov_printf(print, "GC: total: %u, used: %u, free: %u, max new split: %u\n", (unsigned)info.total,
+        (unsigned)info.used, (unsigned)info.free, (unsigned)info.max_new_split);
+    ov_printf(print, " No. of 1-blocks: %u, 2-blocks: %u, max blk sz: %u, max free sz: %u\n",
+        (unsigned)info.num_1block, (unsigned)info.num_2block, (unsigned)info.max_block, (unsigned)info.max_free);
+}
+
+// ---- The allocator interface of the core ----------------------------------------------------------
+
+void *m_malloc_helper(size_t num_bytes, unsigned flags) {
+    unsigned gc_flags = 0;
+    if (flags & M_MALLOC_OPT_FINALISER) {
+        gc_flags |= GC_ALLOC_FLAG_HAS_FINALISER;
+    }
+    if (!(flags & M_MALLOC_OPT_COLLECT)) {
+        gc_flags |= GC_ALLOC_FLAG_DO_NOT_COLLECT;
+    }
+    void *p = gc_alloc(num_bytes, gc_flags);
+    if (p == NULL && num_bytes != 0 && (flags & M_MALLOC_OPT_RAISE)) {
+        m_malloc_fail(num_bytes);
+    }
+    return p;
+}
+
+void *m_malloc(size_t num_bytes) {
+    return m_malloc_helper(num_bytes, M_MALLOC_OPT_RAISE | M_MALLOC_OPT_COLLECT);
+}
+
+void *m_malloc_maybe(size_t num_bytes) {
+    return m_malloc_helper(num_bytes, M_MALLOC_OPT_COLLECT);
+}
+
+void *m_malloc0(size_t num_bytes) {
+    return m_malloc(num_bytes);
+}
+
+void *m_malloc_without_collect(size_t num_bytes) {
+    return m_malloc_helper(num_bytes, M_MALLOC_OPT_RAISE);
+}
+
+void *m_malloc_maybe_without_collect(size_t num_bytes) {
+    return m_malloc_helper(num_bytes, 0);
+}
+
+void *m_malloc_with_finaliser(size_t num_bytes) {
+    return m_malloc_helper(num_bytes, M_MALLOC_OPT_RAISE | M_MALLOC_OPT_COLLECT | M_MALLOC_OPT_FINALISER);
+}
+
+void *m_realloc(void *ptr, size_t new_num_bytes) {
+    void *p = gc_realloc(ptr, new_num_bytes, true);
+    if (p == NULL && new_num_bytes != 0) {
+        m_malloc_fail(new_num_bytes);
+    }
+    return p;
+}
+
+void *m_realloc_maybe(void *ptr, size_t new_num_bytes, bool allow_move) {
+    return gc_realloc(ptr, new_num_bytes, allow_move);
+}
+
+void m_free(void *ptr) {
+    gc_free(ptr);
+}
+
+void m_malloc_fail(size_t num_bytes) {
+    if (gc_is_locked()) {
+        ov_raise_msg(&ov_type_MemoryError, OV_ERROR_TEXT("memory allocation failed, heap is locked"));
+    }
+    ov_raise_msg_varg(&ov_type_MemoryError, OV_ERROR_TEXT("memory allocation failed, allocating %u bytes"),
+        (unsigned)num_bytes);
+}
+
+void *ov_obj_malloc_helper(size_t num_bytes, const ov_obj_type_t *type) {
+    ov_obj_base_t *base = (ov_obj_base_t *)m_malloc_helper(num_bytes, M_MALLOC_OPT_RAISE | M_MALLOC_OPT_COLLECT);
+    base->type = type;
+    return base;
+}
+
+void *ov_obj_malloc_with_finaliser_helper(size_t num_bytes, const ov_obj_type_t *type) {
+    ov_obj_base_t *base = (ov_obj_base_t *)m_malloc_helper(
+        num_bytes, M_MALLOC_OPT_RAISE | M_MALLOC_OPT_COLLECT | M_MALLOC_OPT_FINALISER);
+    base->type = type;
+    return base;
+}
+
+// ---- Defaults for builds without a port -----------------------------------------------------------
+
+__attribute__((weak)) void *port_malloc(size_t size, bool dma_capable) {
+    (void)dma_capable;
+    return malloc(size);
+}
+
+__attribute__((weak)) void port_free(void *ptr) {
+    free(ptr);
+}
+
+__attribute__((weak)) size_t port_heap_get_largest_free_size(void) {
+    return 65536;
+}
+
+__attribute__((weak)) void port_gc_collect(void) {
+}
+
+__attribute__((weak)) void background_callback_gc_collect(void) {
+}
+
+__attribute__((weak)) void ov_port_core_fault(int safe_mode_reason) {
+    fprintf(stderr, "fatal core fault (safe mode reason %d)\n", safe_mode_reason);
+    abort();
+}
