@@ -134,7 +134,9 @@ int flash_get_page_info_by_offs(const struct flash_device *dev, uint32_t offset,
     return flash_get_page_info_by_idx(dev, offset / dev->page_size, info);
 }
 
-int flash_read(const struct flash_device *cdev, uint32_t offset, void *dst, size_t len) {
+// Runs `op(dev, cells)` on the device's memory under the model's lock, after the range check.
+template <typename Op>
+static int with_cells(const struct flash_device *cdev, uint32_t offset, size_t len, Op op) {
     struct flash_device *dev = (struct flash_device *)cdev;
     if (!in_range(dev, offset, len)) {
         return -OS_EINVAL;
@@ -142,52 +144,38 @@ int flash_read(const struct flash_device *cdev, uint32_t offset, void *dst, size
     pthread_mutex_lock(&flash_mutex);
     uint8_t *data = device_data(dev);
     if (data) {
-        memcpy(dst, data + offset, len);
+        op(dev, data + offset);
     }
     pthread_mutex_unlock(&flash_mutex);
     return data ? 0 : -OS_ENODEV;
 }
 
-int flash_write(const struct flash_device *cdev, uint32_t offset, const void *src, size_t len) {
-    struct flash_device *dev = (struct flash_device *)cdev;
-    if (!in_range(dev, offset, len)) {
-        return -OS_EINVAL;
-    }
-    pthread_mutex_lock(&flash_mutex);
-    uint8_t *data = device_data(dev);
-    if (data) {
+int flash_read(const struct flash_device *dev, uint32_t offset, void *dst, size_t len) {
+    return with_cells(dev, offset, len, [&](struct flash_device *, uint8_t *cells) { memcpy(dst, cells, len); });
+}
+
+int flash_write(const struct flash_device *dev, uint32_t offset, const void *src, size_t len) {
+    return with_cells(dev, offset, len, [&](struct flash_device *d, uint8_t *cells) {
         const uint8_t *in = (const uint8_t *)src;
         uint32_t faults = 0, first_fault = 0;
         for (size_t i = 0; i < len; i++) {
-            uint8_t old = data[offset + i];
-            if (old != dev->params.erase_value && in[i] != old) {
-                if (faults++ == 0) {
-                    first_fault = offset + (uint32_t)i;
-                }
+            if (cells[i] != d->params.erase_value && in[i] != cells[i] && faults++ == 0) {
+                first_fault = offset + (uint32_t)i;
             }
             // What a real cell does: a program pulse can only turn ones into zeros.
-            data[offset + i] = old & in[i];
+            cells[i] &= in[i];
         }
         if (faults) {
-            LOG_ERR("%s: programmed %u byte(s) that were not erased, first at 0x%x\n", dev->name, (unsigned)faults, (unsigned)first_fault);
+            LOG_ERR("%s: programmed %u byte(s) that were not erased, first at 0x%x\n", d->name, (unsigned)faults, (unsigned)first_fault);
         }
-    }
-    pthread_mutex_unlock(&flash_mutex);
-    return data ? 0 : -OS_ENODEV;
+    });
 }
 
-int flash_erase(const struct flash_device *cdev, uint32_t offset, size_t len) {
-    struct flash_device *dev = (struct flash_device *)cdev;
-    if (!in_range(dev, offset, len) || offset % dev->page_size != 0 || len % dev->page_size != 0) {
+int flash_erase(const struct flash_device *dev, uint32_t offset, size_t len) {
+    if (offset % dev->page_size != 0 || len % dev->page_size != 0) {
         return -OS_EINVAL;
     }
-    pthread_mutex_lock(&flash_mutex);
-    uint8_t *data = device_data(dev);
-    if (data) {
-        memset(data + offset, dev->params.erase_value, len);
-    }
-    pthread_mutex_unlock(&flash_mutex);
-    return data ? 0 : -OS_ENODEV;
+    return with_cells(dev, offset, len, [&](struct flash_device *d, uint8_t *cells) { memset(cells, d->params.erase_value, len); });
 }
 
 // ---- Flash map areas ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "py/ovhal.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/background_callback.h"
+#include "supervisor/shared/boot_output.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/tick.h"
 #include "supervisor/shared/vm_hooks.h"
@@ -213,6 +215,34 @@ TEST(Reload, SupervisorReloadIsImmediate) {
     ov_hal_delay_ms(60000);
     EXPECT_LT(clk::now() - start, std::chrono::seconds(10));
     supervisor_vm_handle_pending();
+}
+
+TEST(BootOutput, CapturedUpToTheFileLimit) {
+    char buf[BOOT_OUTPUT_FILE_LIMIT];
+    std::string line(60, 'x');
+    // Exactly 486 bytes fit without a marker.
+    boot_output_start(buf);
+    for (int i = 0; i < 8; i++) {
+        boot_output_capture(line.data(), line.size()); // 480
+    }
+    boot_output_capture("abcdef", 6);
+    EXPECT_EQ(boot_output_length(), 486u);
+    EXPECT_TRUE(boot_output_active());
+    // One byte more: the write is cut at 486, marked, and capture ends.
+    boot_output_capture("!", 1);
+    ASSERT_EQ(boot_output_length(), 512u);
+    EXPECT_EQ(std::string(buf + 480, 32), "abcdef[truncated due to length]\n");
+    EXPECT_FALSE(boot_output_active());
+    boot_output_capture("more", 4);
+    EXPECT_EQ(boot_output_length(), 512u);
+
+    // A single long write is cut the same way.
+    boot_output_start(buf);
+    std::string big(700, 'y');
+    boot_output_capture(big.data(), big.size());
+    ASSERT_EQ(boot_output_length(), 512u);
+    EXPECT_EQ(std::string(buf + 485, 2), "y[");
+    boot_output_stop();
 }
 
 } // namespace
