@@ -3,10 +3,15 @@
 ov_firmware_library(ov_types
   binary.cpp
   objarray.cpp
+  objattrtuple.cpp
   formatfloat.cpp
+  objdeque.cpp
   objdict.cpp
   objfloat.cpp
   objlist.cpp
+  objnamedtuple.cpp
+  objrange.cpp
+  objset.cpp
   objslice.cpp
   objstr.cpp
   objstrformat.cpp
