@@ -32,6 +32,10 @@ pyexec_mode_kind_t supervisor_vm_repl_mode(void);
 void supervisor_vm_readline_init(void);
 void supervisor_vm_chdir(const char *path);
 
+// The byte that raises KeyboardInterrupt when it arrives (-1 for none), and the scheduling of
+// that exception; both are used from the console's receive interrupt.
+int supervisor_vm_interrupt_char(void);
+void supervisor_vm_keyboard_interrupt(void);
 // The interpreter's preallocated reload exception becomes the pending exception.
 void supervisor_vm_schedule_reload(void);
 // Whether an exception is pending (a keyboard interrupt or a reload).

@@ -54,6 +54,13 @@ void supervisor_vm_chdir(const char *path) {
     (void)path;
 }
 
+int supervisor_vm_interrupt_char(void) {
+    return -1;
+}
+
+void supervisor_vm_keyboard_interrupt(void) {
+}
+
 static volatile bool reload_pending;
 
 void supervisor_vm_schedule_reload(void) {

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/kernel.h"
 #include "supervisor/port.h"
+#include "supervisor/shared/vm_hooks.h"
 
 #define RX_QUEUE_SIZE 1024
 
@@ -13,6 +14,13 @@ static bool console_open;
 
 static void console_rx(uint8_t byte, void *user_data) {
     (void)user_data;
+    if ((int)byte == supervisor_vm_interrupt_char()) {
+        // Ctrl-C while code runs: what was typed ahead is dropped, the program is interrupted.
+        k_msgq_purge(&rx_queue);
+        supervisor_vm_keyboard_interrupt();
+        port_wake_main_task();
+        return;
+    }
     if (k_msgq_put(&rx_queue, &byte, K_NO_WAIT) != 0) {
         LOG_WRN("console receive queue full, byte dropped\n");
     }
