@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "py/parsenum.h"
+
 // A float has at most 9 significant decimal digits worth printing; positions after those are
 // written as zeros.
 #define MAX_SIG_DIGITS (9)
@@ -16,12 +18,6 @@ static uint32_t float_bits(float f) {
     uint32_t u;
     memcpy(&u, &f, sizeof(u));
     return u;
-}
-
-static float bits_float(uint32_t u) {
-    float f;
-    memcpy(&f, &u, sizeof(f));
-    return f;
 }
 
 // Exact powers of ten as doubles up to 1e22; beyond that two factors are combined.
@@ -59,27 +55,15 @@ static int decimal_exponent(double v) {
     return x;
 }
 
-// The float that the number parser builds from the digits m times 10^e: m converted to float,
-// then scaled by a power of ten the way the parser scales (binary exponent, then powers of 5).
-// Used for the round-trip check, so that printed floats read back as the same value.
+// The float that the number parser builds from the digits m times 10^e (trailing zeros are
+// not digits to it): the round-trip check uses the parser's own scaling, so that printed
+// floats read back as the same value.
 static float read_back(uint32_t m, int e) {
     while (m != 0 && m % 10 == 0) {
         m /= 10;
         e++;
     }
-    float x = (float)m;
-    if (e == 0 || x == 0) {
-        return x;
-    }
-    uint32_t u = float_bits(x);
-    uint32_t ex = ((u >> 23) + (uint32_t)e) & 0xff;
-    x = bits_float((u & 0x807fffffu) | (ex << 23));
-    if (e >= -10 && e <= -1) {
-        static const float pow5[11] = {1.f, 5.f, 25.f, 125.f, 625.f, 3125.f, 15625.f, 78125.f,
-                                       390625.f, 1953125.f, 9765625.f};
-        return x / pow5[-e];
-    }
-    return x * powf(5.0f, (float)e);
+    return ov_decimal_exp((float)m, e);
 }
 
 // Two floats are the same float object when they agree in all but the two lowest mantissa bits
