@@ -11,6 +11,7 @@
 #include "py/gc.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
+#include "py/ovprint.h"
 #include "py/ovstate.h"
 #include "py/runtime.h"
 #include "py/stackctrl.h"
@@ -70,7 +71,17 @@ int main(int argc, char **argv) {
         ov_raw_code_print(&print, rc, &context->constants, n_qstr, n_obj);
         nlr_pop();
     } else {
-        ov_obj_print_exception(&print, (ov_obj_t)nlr.ret_val);
+        // Type, message and the innermost traceback entry's line.
+        ov_obj_t exc = (ov_obj_t)nlr.ret_val;
+        ov_printf(&print, "%s: ", qstr_str(ov_obj_get_type(exc)->name));
+        ov_obj_print_helper(&print, exc, PRINT_STR);
+        size_t n_tb;
+        size_t *tb;
+        ov_obj_exception_get_traceback(exc, &n_tb, &tb);
+        if (n_tb >= 3) {
+            ov_printf(&print, " (line %u in %s)", (unsigned)tb[1], qstr_str(tb[2]));
+        }
+        ov_printf(&print, "\n");
         status = 1;
     }
     ov_deinit();
