@@ -59,6 +59,24 @@ static void on_signal(int sig) {
     }
 }
 
+// A crash must not leave the user's terminal raw: put it back, then let the signal's earlier
+// handler (the default, or a sanitizer's report) take over.
+static const int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+static struct sigaction previous_fault_actions[sizeof(fault_signals) / sizeof(fault_signals[0])];
+
+static void on_fault(int sig) {
+    host_console_restore();
+    for (size_t i = 0; i < sizeof(fault_signals) / sizeof(fault_signals[0]); i++) {
+        if (fault_signals[i] == sig) {
+            sigaction(sig, &previous_fault_actions[i], nullptr);
+        }
+    }
+    if (sig == SIGABRT) {
+        raise(sig);
+    }
+    // A fault re-occurs when the handler returns, now reaching the earlier handler.
+}
+
 [[noreturn]] static void leave_simulator(int status) {
     host_shutdown();
     _exit(status);
@@ -145,6 +163,12 @@ void host_console_start(bool threaded) {
         if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) {
             tty_raw = true;
             atexit(host_console_restore);
+            struct sigaction fault;
+            memset(&fault, 0, sizeof(fault));
+            fault.sa_handler = on_fault;
+            for (size_t i = 0; i < sizeof(fault_signals) / sizeof(fault_signals[0]); i++) {
+                sigaction(fault_signals[i], &fault, &previous_fault_actions[i]);
+            }
         }
     }
     pthread_t t;
