@@ -84,6 +84,20 @@ static inline bool compile_failed(const compiler_t *comp) {
     return comp->compile_error != OV_OBJ_NULL;
 }
 
+// The compiler recurses on nested source; it stops with an error before the machine stack
+// runs out. False when compilation must not go deeper.
+static bool compile_stack_ok(compiler_t *comp, ov_parse_node_t pn) {
+    if (compile_failed(comp)) {
+        return false;
+    }
+    if (!ov_stack_has_room()) {
+        compile_error_obj(comp, pn, ov_obj_new_exception_msg(&ov_type_RuntimeError,
+            OV_ERROR_TEXT("maximum recursion depth exceeded")));
+        return false;
+    }
+    return true;
+}
+
 // ---- Labels, blocks, names ---------------------------------------------------------------
 
 static size_t comp_next_label(compiler_t *comp) {
@@ -190,6 +204,9 @@ static bool testlist_comp_is_comprehension(ov_parse_node_struct_t *pns) {
 // ---- Conditions --------------------------------------------------------------------------
 
 static void c_if_cond(compiler_t *comp, ov_parse_node_t pn, bool jump_if, size_t label) {
+    if (!compile_stack_ok(comp, pn)) {
+        return;
+    }
     if (ov_parse_node_is_const_false(pn)) {
         if (!jump_if) {
             EMIT_ARG(jump, label);
@@ -316,6 +333,9 @@ static void c_assign_tuple(compiler_t *comp, size_t num, ov_parse_node_t *nodes)
 }
 
 static void c_assign(compiler_t *comp, ov_parse_node_t pn, assign_kind_t assign_kind) {
+    if (!compile_stack_ok(comp, pn)) {
+        return;
+    }
     if (OV_PARSE_NODE_IS_ID(pn)) {
         qstr arg = OV_PARSE_NODE_LEAF_ARG(pn);
         if (assign_kind == ASSIGN_AUG_LOAD) {
@@ -613,6 +633,9 @@ static void compile_comprehension(compiler_t *comp, ov_parse_node_struct_t *pns,
 // ---- Statements --------------------------------------------------------------------------
 
 static void c_del_stmt(compiler_t *comp, ov_parse_node_t pn) {
+    if (!compile_stack_ok(comp, pn)) {
+        return;
+    }
     if (OV_PARSE_NODE_IS_ID(pn)) {
         compile_delete_id(comp, OV_PARSE_NODE_LEAF_ARG(pn));
         return;
@@ -1195,6 +1218,9 @@ static void compile_try_stmt(compiler_t *comp, ov_parse_node_struct_t *pns) {
 }
 
 static void compile_with_stmt_helper(compiler_t *comp, size_t n, ov_parse_node_t *nodes, ov_parse_node_t body) {
+    if (!compile_stack_ok(comp, body)) {
+        return;
+    }
     if (n == 0) {
         compile_node(comp, body);
         return;
@@ -1292,6 +1318,9 @@ static void compile_async_for_stmt(compiler_t *comp, ov_parse_node_struct_t *pns
 }
 
 static void compile_async_with_stmt_helper(compiler_t *comp, size_t n, ov_parse_node_t *nodes, ov_parse_node_t body) {
+    if (!compile_stack_ok(comp, body)) {
+        return;
+    }
     if (n == 0) {
         compile_node(comp, body);
         return;
@@ -2070,10 +2099,7 @@ static void compile_node(compiler_t *comp, ov_parse_node_t pn) {
         }
         return;
     }
-    // Deep nesting recurses here; stop before the machine stack runs out.
-    if (!ov_stack_has_room()) {
-        compile_error_obj(comp, pn, ov_obj_new_exception_msg(&ov_type_RuntimeError,
-            OV_ERROR_TEXT("maximum recursion depth exceeded")));
+    if (!compile_stack_ok(comp, pn)) {
         return;
     }
     ov_parse_node_struct_t *pns = (ov_parse_node_struct_t *)pn;
@@ -2164,6 +2190,9 @@ static void compile_scope_lambda_param(compiler_t *comp, ov_parse_node_t pn) {
 // The for/if clauses of a comprehension: the element is added to the collection that lies
 // below the iterators (4 slots each) or, for a generator expression, yielded.
 static void compile_scope_comp_iter(compiler_t *comp, ov_parse_node_struct_t *pns_comp_for, ov_parse_node_t pn_inner_expr, size_t for_depth) {
+    if (!compile_stack_ok(comp, (ov_parse_node_t)pns_comp_for)) {
+        return;
+    }
     size_t l_top = comp_next_label(comp);
     size_t l_end = comp_next_label(comp);
     EMIT_ARG(label_assign, l_top);

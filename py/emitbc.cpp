@@ -156,6 +156,10 @@ void ov_emit_common_init(ov_emit_common_t *common, qstr source_file) {
 }
 
 size_t ov_emit_common_use_qstr(ov_emit_common_t *common, qstr qst) {
+    if (qst > UINT16_MAX) {
+        // The module's name table has 16-bit entries.
+        ov_raise_msg(&ov_type_SyntaxError, OV_ERROR_TEXT("too many names"));
+    }
     ov_map_elem_t *elem = ov_map_lookup(&common->qstr_map, OV_OBJ_NEW_QSTR(qst), OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
     if (elem->value == OV_OBJ_NULL) {
         elem->value = OV_OBJ_NEW_SMALL_INT(common->qstr_map.used - 1);
