@@ -1,0 +1,162 @@
+// `kelvantir run [--heap BYTES] [--pystack BYTES] FILE.py [ARGS...]`: one file in a fresh
+// interpreter, sized as the run cycle sizes it, with output on stdout and the traceback of an
+// uncaught exception on stderr (exit status 1).
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/host/run_file.h"
+#include "py/gc.h"
+#include "py/lexer.h"
+#include "py/ovhal.h"
+#include "py/ovprint.h"
+#include "py/runtime.h"
+#include "supervisor/port.h"
+#include "supervisor/port_heap.h"
+
+// The run cycle's defaults (its settings keys can only make them larger).
+#define RUN_DEFAULT_PYSTACK (2048)
+#define RUN_DEFAULT_HEAP (8192)
+
+static void stderr_strn(void *data, const char *str, size_t len) {
+    (void)data;
+    fwrite(str, 1, len, stderr);
+}
+static const ov_print_t stderr_print = {nullptr, stderr_strn};
+
+// "4096", "64k", "2M".
+static bool parse_size(const char *s, size_t *out) {
+    char *end;
+    unsigned long v = strtoul(s, &end, 0);
+    if (end == s) {
+        return false;
+    }
+    if (*end == 'k' || *end == 'K') {
+        v *= 1024;
+        end++;
+    } else if (*end == 'm' || *end == 'M') {
+        v *= 1024 * 1024;
+        end++;
+    }
+    if (*end != '\0' || v == 0 || v > 256UL * 1024 * 1024) {
+        return false;
+    }
+    *out = (size_t)v;
+    return true;
+}
+
+static char *read_whole_file(const char *path, size_t *len) {
+    FILE *f = fopen(path, "rb");
+    if (!f) {
+        return nullptr;
+    }
+    size_t alloc = 4096, n = 0;
+    char *buf = (char *)malloc(alloc);
+    for (;;) {
+        if (n == alloc) {
+            alloc *= 2;
+            buf = (char *)realloc(buf, alloc);
+        }
+        size_t got = fread(buf + n, 1, alloc - n, f);
+        if (got == 0) {
+            break;
+        }
+        n += got;
+    }
+    fclose(f);
+    *len = n;
+    return buf;
+}
+
+// The exit status for an uncaught exception: SystemExit carries it, everything else is 1.
+static int report_exception(ov_obj_t exc) {
+    if (ov_obj_exception_match(exc, &ov_type_SystemExit)) {
+        ov_obj_t value = ov_obj_exception_get_value(exc);
+        if (value == ov_const_none) {
+            return 0;
+        }
+        ov_int_t code;
+        if (ov_obj_get_int_maybe(value, &code)) {
+            return (int)(code & 0xff);
+        }
+        ov_obj_print_helper(&stderr_print, value, PRINT_STR);
+        fputc('\n', stderr);
+        return 1;
+    }
+    ov_obj_print_exception(&stderr_print, exc);
+    return 1;
+}
+
+static int run(const char *path, const char *source, size_t source_len, int argc, char **argv) {
+    for (int i = 0; i < argc; i++) {
+        ov_obj_t arg = ov_obj_new_str(argv[i], strlen(argv[i]));
+        ov_obj_list_append(OV_OBJ_FROM_PTR(&OV_STATE_VM(ov_sys_argv_obj)), arg);
+    }
+    ov_obj_t sys_path = ov_obj_new_list(0, nullptr);
+    ov_obj_list_append(sys_path, OV_OBJ_NEW_QSTR(OV_QSTR_));
+    ov_obj_list_append(sys_path, OV_OBJ_NEW_QSTR(OV_QSTR__slash_));
+    ov_obj_list_append(sys_path, ov_obj_new_str("/lib", 4));
+    OV_STATE_VM(sys_mutable)[OV_SYS_MUTABLE_PATH] = sys_path;
+
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        ov_lexer_t *lex = ov_lexer_new_from_str_len(qstr_from_str(path), source, source_len, 0);
+        ov_parse_compile_execute(lex, OV_PARSE_FILE_INPUT, &OV_STATE_VM(dict_main), &OV_STATE_VM(dict_main));
+        nlr_pop();
+        return 0;
+    }
+    return report_exception(OV_OBJ_FROM_PTR(nlr.ret_val));
+}
+
+int kelvantir_run_file(int argc, char **argv) {
+    size_t heap_size = RUN_DEFAULT_HEAP;
+    size_t pystack_size = RUN_DEFAULT_PYSTACK;
+    int i = 0;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
+        size_t *target = strcmp(argv[i], "--heap") == 0 ? &heap_size
+            : strcmp(argv[i], "--pystack") == 0 ? &pystack_size : nullptr;
+        if (target == nullptr || i + 1 >= argc || !parse_size(argv[i + 1], target)) {
+            fprintf(stderr, "kelvantir run: bad option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (i >= argc) {
+        fputs("usage: kelvantir run [--heap BYTES] [--pystack BYTES] FILE.py [ARGS...]\n", stderr);
+        return 2;
+    }
+    const char *path = argv[i];
+    size_t source_len;
+    char *source = read_whole_file(path, &source_len);
+    if (source == nullptr) {
+        fprintf(stderr, "kelvantir run: can't open file '%s'\n", path);
+        return 2;
+    }
+
+    port_heap_init();
+
+    // The native stack guard, the Python stack and the first heap area, as the run cycle
+    // sets them up.
+    ov_stack_ctrl_init();
+    uint32_t *top = port_stack_get_top();
+    ov_stack_set_top(top);
+    ov_stack_set_limit((size_t)((char *)top - (char *)port_stack_get_limit()) - 1024);
+    void *pystack = port_malloc(pystack_size, false);
+    void *heap = port_malloc(heap_size, false);
+    if (pystack == nullptr || heap == nullptr) {
+        fputs("kelvantir run: no memory for the interpreter\n", stderr);
+        return 2;
+    }
+    ov_pystack_init(pystack, (byte *)pystack + pystack_size);
+    gc_init(heap, (byte *)heap + heap_size);
+    ov_init();
+
+    int status = run(path, source, source_len, argc - i, argv + i);
+
+    fflush(stdout);
+    ov_deinit();
+    gc_deinit();
+    port_free(heap);
+    port_free(pystack);
+    free(source);
+    return status;
+}
