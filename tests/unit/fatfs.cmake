@@ -5,4 +5,5 @@ ov_unit_test(fatfs_test
     ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_peer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_powercut_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fatfs/fatfs_corrupt_test.cpp
   LIBS ov_fatfs)
