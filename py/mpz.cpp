@@ -7,8 +7,6 @@
 
 #include "py/misc.h"
 
-void (*mpz_background_work)(void) = nullptr;
-
 #define DIG_BASE ((mpz_dbl_dig_t)1 << MPZ_DIG_SIZE)
 
 static mpz_dig_t *dig_alloc(size_t n) {

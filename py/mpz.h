@@ -28,8 +28,8 @@ typedef struct _mpz_t {
 } mpz_t;
 
 // Run once per digit row of a long multiplication, so that background work (display, USB,
-// audio) keeps going during big computations. The run cycle points it at the background-work
-// runner; null means nothing to run. It must not touch the operands.
+// audio) keeps going during big computations; null means nothing to run. The int type binds
+// it to the background-work runner; the work must not touch the operands.
 extern void (*mpz_background_work)(void);
 
 // Life.

@@ -36,6 +36,9 @@ void m_free(void *p) {
     free(p);
 }
 
+// No background work here unless a test asks for it.
+void (*mpz_background_work)(void) = nullptr;
+
 namespace {
 
 class Mpz : public ::testing::Test {
