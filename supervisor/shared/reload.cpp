@@ -65,7 +65,10 @@ bool autoreload_ready(void) {
     if (last == 0 || autoreload_suspended != 0) {
         return false;
     }
-    return (uint32_t)(supervisor_ticks_ms32() - last) > AUTORELOAD_SETTLE_MS;
+    // Elapsed time modulo 2^32, read as signed: a trigger at time 0 is stored as 1, and right
+    // after it the clock still reads 0, which must count as "just now", not as 49 days ago.
+    int32_t elapsed = (int32_t)(supervisor_ticks_ms32() - last);
+    return elapsed > AUTORELOAD_SETTLE_MS;
 }
 
 bool autoreload_pending(void) {

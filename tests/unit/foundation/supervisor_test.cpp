@@ -197,6 +197,9 @@ TEST_F(Autoreload, TriggerAtTimeZeroAndAcrossTheWrap) {
     set_ms(0);
     autoreload_trigger();
     EXPECT_TRUE(autoreload_pending()); // stored as 1, not as "none"
+    EXPECT_FALSE(autoreload_ready());  // and the clock still at 0 is not "long ago"
+    set_ms(752);
+    EXPECT_TRUE(autoreload_ready());
     autoreload_reset();
     // The 32-bit millisecond count wraps after 49.7 days; the settle time still counts.
     host_clock_set_ticks(((int64_t)1 << 32) * 10 - 2000 * 10);
