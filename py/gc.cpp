@@ -74,10 +74,8 @@ void gc_init(void *start, void *end) {
     OV_STATE_MEM(gc_auto_collect_enabled) = 1;
     OV_STATE_MEM(gc_stack_overflow) = 0;
     OV_STATE_MEM(gc_torn_down) = false;
-#if OV_GC_FAIL_INJECT
     OV_STATE_MEM(gc_fail_countdown) = 0;
     OV_STATE_MEM(gc_alloc_count) = 0;
-#endif
 }
 
 void gc_add(void *start, void *end) {
@@ -168,14 +166,12 @@ static bool gc_try_add_area(size_t n_blocks) {
     return true;
 }
 
-#if OV_GC_FAIL_INJECT
 size_t gc_fail_after(size_t n) {
     size_t count = OV_STATE_MEM(gc_alloc_count);
     OV_STATE_MEM(gc_alloc_count) = 0;
-    OV_STATE_MEM(gc_fail_countdown) = n;
+    OV_STATE_MEM(gc_fail_countdown) = OV_GC_FAIL_INJECT ? n : 0;
     return count;
 }
-#endif
 
 void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
     size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;

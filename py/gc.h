@@ -63,10 +63,9 @@ OV_NORETURN void ov_port_core_fault(int safe_mode_reason);
 #define OV_SAFE_MODE_GC_ALLOC_OUTSIDE_VM (3)
 #define OV_SAFE_MODE_NLR_JUMP_FAIL (7)
 
-#if OV_GC_FAIL_INJECT
-// Counted failing allocator: the n-th heap allocation from now (1 = the next one) fails as
-// if the heap were full; 0 disables. Returns the number of allocations since the last call.
+// Counted failing allocator (built with OV_GC_FAIL_INJECT): the n-th heap allocation from
+// now (1 = the next one) fails as if the heap were full; 0 disables. Returns the number of
+// allocations since the last call.
 size_t gc_fail_after(size_t n);
-#endif
 
 #endif

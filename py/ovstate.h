@@ -28,10 +28,8 @@ typedef struct _ov_state_mem_t {
     uint16_t gc_auto_collect_enabled;
     ov_state_mem_area_t *gc_last_free_area;  // null only before the first heap was set up
     bool gc_torn_down;                       // gc_deinit ran: no area may be added
-#if OV_GC_FAIL_INJECT
-    size_t gc_fail_countdown;  // the allocation that brings this to 0 fails
+    size_t gc_fail_countdown;  // failing allocator: the allocation that brings this to 0 fails
     size_t gc_alloc_count;
-#endif
 } ov_state_mem_t;
 
 struct _ov_vfs_mount_t;
