@@ -18,6 +18,7 @@
 
 #include "platform/host/host.h"
 #include "py/ovhal.h"
+#include "supervisor/shared/filesystem.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/run_cycle.h"
 #include "supervisor/shared/serial.h"
@@ -37,6 +38,8 @@ struct Step {
 };
 
 struct Script {
+    bool no_drive = false;
+    std::string boot_out_path; // where the drive's boot_out.txt lives for this case
     std::set<std::string> files;
     std::map<std::string, std::vector<Step>> runs; // per file, in order; the last one repeats
 } script;
@@ -136,6 +139,53 @@ const char *supervisor_vm_exception_type_name(uintptr_t) {
     return "ValueError";
 }
 void supervisor_vm_gc_mark(void *) {}
+
+// ---- A drive with only boot_out.txt on it (in a host file) --------------------------------------
+
+static std::string read_file(const std::string &path) {
+    std::string data;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+            data.append(buf, n);
+        }
+        fclose(f);
+    }
+    return data;
+}
+
+bool filesystem_init(bool, bool) {
+    return !script.no_drive;
+}
+bool filesystem_present(void) {
+    return !script.no_drive;
+}
+bool filesystem_mounted(void) {
+    return !script.no_drive;
+}
+void filesystem_flush(void) {}
+void filesystem_tick(void) {}
+void filesystem_background(void) {}
+void filesystem_set_internal_writable_by_usb(bool) {}
+void filesystem_set_internal_concurrent_write_protection(bool) {}
+void filesystem_set_ignore_write_protection_internal(bool) {}
+bool filesystem_boot_out_equals(const char *data, size_t length) {
+    return read_file(script.boot_out_path) == std::string(data, length);
+}
+void filesystem_boot_out_write(const char *data, size_t length) {
+    FILE *f = fopen(script.boot_out_path.c_str(), "wb");
+    if (f) {
+        fwrite(data, 1, length, f);
+        fclose(f);
+    }
+    FILE *log = fopen((script.boot_out_path + ".writes").c_str(), "ab");
+    if (log) {
+        fputs("w", log);
+        fclose(log);
+    }
+}
 
 namespace {
 
@@ -359,6 +409,72 @@ TEST(RunCycle, SaveDuringThePromptDoesNotReload) {
     std::string after = c.expect(INVITATION);
     EXPECT_EQ(after.find("auto-reload. Reloading"), std::string::npos) << after;
     EXPECT_NE(after.find("[run code.py #2]"), std::string::npos);
+}
+
+TEST(RunCycle, BootOutputIsCappedAndOnlyRewrittenWhenItChanged) {
+    char dir[] = "/tmp/kelvantir-boot-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    Script s;
+    s.boot_out_path = std::string(dir) + "/boot_out.txt";
+    s.files = {"boot.py"};
+    Step chatty;
+    std::string long_text(600, 'b');
+    chatty.print = long_text.c_str();
+    s.runs["boot.py"] = {chatty};
+    for (int boot = 1; boot <= 2; boot++) {
+        Cycle c(s);
+        c.expect(INVITATION);
+        std::string out = read_file(s.boot_out_path);
+        ASSERT_EQ(out.size(), 512u) << boot;
+        EXPECT_EQ(out.rfind(std::string(supervisor_version_banner) + "\r\nBoard ID:nxp_frdm_mcxn947\r\nUID:", 0), 0u) << out;
+        EXPECT_NE(out.find("boot.py output:\r\n[run boot.py #1]\r\nbbbb"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(486), "[truncated due to length]\n");
+        // The boot script's output is not on the console: it runs before the console starts.
+        EXPECT_EQ(c.output.find("[run boot.py"), std::string::npos);
+    }
+    // The second boot printed the same: the file was written once.
+    EXPECT_EQ(read_file(s.boot_out_path + ".writes"), "w");
+    unlink((s.boot_out_path + ".writes").c_str());
+    unlink(s.boot_out_path.c_str());
+    rmdir(dir);
+}
+
+TEST(RunCycle, NoDriveMeansSafeModeAndNothingRuns) {
+    Script s;
+    s.no_drive = true;
+    s.files = {"boot.py", "code.py"};
+    Cycle c(s);
+    std::string first = c.expect(INVITATION);
+    EXPECT_EQ(first.find("[run"), std::string::npos) << first;
+    EXPECT_NE(first.find("Auto-reload is off.\r\nRunning in safe mode! Not running saved code.\r\n"), std::string::npos) << first;
+    // No "Code done running." either: no program run was attempted.
+    EXPECT_EQ(first.find("Code done running."), std::string::npos);
+}
+
+TEST(RunCycle, StickyOnReloadSurvivesReloadsButNotAKeyAfterANormalEnd) {
+    Script s;
+    s.files = {"code.py", "other.py"};
+    Step request;
+    request.request_next_code = true;
+    request.next_file = "other.py";
+    request.next_options = SUPERVISOR_NEXT_CODE_OPT_STICKY_ON_RELOAD;
+    Step saves;
+    saves.host_writes = true;
+    s.runs["code.py"] = {request, Step{}};
+    s.runs["other.py"] = {saves, Step{}};
+    Cycle c(s);
+    c.expect(INVITATION);
+    c.send("\x04");
+    // The requested file runs (made during the ending run), is stopped by a host write, and
+    // after settling runs again: the request survived the reload.
+    c.expect("[run other.py #1]");
+    c.expect("Code stopped by auto-reload.");
+    c.expect("[run other.py #2]");
+    c.expect(INVITATION);
+    // That run ended normally and the wait ended with Ctrl-D: the request is dropped.
+    c.send("\x04");
+    std::string last = c.expect(INVITATION);
+    EXPECT_NE(last.find("[run code.py #2]"), std::string::npos) << last;
 }
 
 } // namespace
