@@ -38,6 +38,17 @@ static ov_obj_t builtin_next(ov_obj_t iter) {
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_builtin_next_obj, builtin_next);
 
+static ov_obj_t builtin_repr(ov_obj_t o) {
+    vstr_t vstr;
+    ov_print_t print;
+    vstr_init_print(&vstr, 16, &print);
+    ov_obj_print_helper(&print, o, PRINT_REPR);
+    return ov_obj_new_str_from_utf8_vstr(&vstr);
+}
+static OV_DEFINE_CONST_FUN_OBJ_1(builtin_repr_obj, builtin_repr);
+
+static OV_DEFINE_CONST_FUN_OBJ_1(builtin_len_obj, ov_obj_len);
+
 #define BUILTIN_EXC_ENTRY(name, qname, base) {OV_ROM_QSTR(qname), OV_ROM_PTR(&ov_type_##name)},
 
 static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
@@ -51,6 +62,8 @@ static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_list), OV_ROM_PTR(&ov_type_list)},
     {OV_ROM_QSTR(OV_QSTR_memoryview), OV_ROM_PTR(&ov_type_memoryview)},
     {OV_ROM_QSTR(OV_QSTR_object), OV_ROM_PTR(&ov_type_object)},
+    {OV_ROM_QSTR(OV_QSTR_range), OV_ROM_PTR(&ov_type_range)},
+    {OV_ROM_QSTR(OV_QSTR_set), OV_ROM_PTR(&ov_type_set)},
     {OV_ROM_QSTR(OV_QSTR_slice), OV_ROM_PTR(&ov_type_slice)},
     {OV_ROM_QSTR(OV_QSTR_str), OV_ROM_PTR(&ov_type_str)},
     {OV_ROM_QSTR(OV_QSTR_tuple), OV_ROM_PTR(&ov_type_tuple)},
@@ -58,6 +71,8 @@ static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_NotImplemented), OV_ROM_PTR(&ov_const_notimplemented_obj)},
     {OV_ROM_QSTR(OV_QSTR_next), OV_ROM_PTR(&ov_builtin_next_obj)},
     {OV_ROM_QSTR(OV_QSTR_print), OV_ROM_PTR(&builtin_print_obj)},
+    {OV_ROM_QSTR(OV_QSTR_repr), OV_ROM_PTR(&builtin_repr_obj)},
+    {OV_ROM_QSTR(OV_QSTR_len), OV_ROM_PTR(&builtin_len_obj)},
     {OV_ROM_QSTR(OV_QSTR_BaseException), OV_ROM_PTR(&ov_type_BaseException)},
     OV_EXCEPTION_TYPES(BUILTIN_EXC_ENTRY)
 };

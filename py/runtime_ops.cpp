@@ -122,7 +122,9 @@ ov_obj_t ov_small_int_binary_op(ov_binary_op_t op, ov_int_t a, ov_int_t b) {
             if (b < 0) {
                 ov_raise_ValueError(OV_ERROR_TEXT("negative shift count"));
             }
-            if (b >= 32 || a > (OV_SMALL_INT_MAX >> b) || a < (OV_SMALL_INT_MIN >> b)) {
+            // From 31 on, any non-zero value leaves the 31-bit range (MIN >> 31 is -1, yet
+            // -1 << 31 does not fit), so those counts always go to the big integer.
+            if (b >= 31 || a > (OV_SMALL_INT_MAX >> b) || a < (OV_SMALL_INT_MIN >> b)) {
                 return redo_big(op, a, OV_OBJ_NEW_SMALL_INT(b));
             }
             return OV_OBJ_NEW_SMALL_INT(a << b);

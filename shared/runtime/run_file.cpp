@@ -132,8 +132,6 @@ int kelvantir_run_file(int argc, char **argv) {
         return 2;
     }
 
-    port_heap_init();
-
     // The native stack guard, the Python stack and the first heap area, as the run cycle
     // sets them up.
     ov_stack_ctrl_init();

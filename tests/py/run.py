@@ -5,9 +5,9 @@
 #   run.py --kelvantir build/kelvantir [--env NAME=VALUE ...] [--label TEXT] [SCRIPT-OR-DIR ...]
 #
 # A test is any *.py file below this folder whose name does not start with "_" (those are
-# helper modules imported by tests). Standard output and the exit status must both match;
-# the traceback of an uncaught exception goes to stderr and is not compared, so a test
-# that checks an error prints it itself.
+# helper modules imported by tests). Standard output and the exit status must both match.
+# The traceback of an uncaught exception goes to stderr, which is compared only when a .err
+# file beside the script pins it (this system's traceback format).
 
 import argparse
 import concurrent.futures
@@ -64,8 +64,16 @@ def expected_for(script):
 def check(script, binary, env):
     want_rc, want = expected_for(script)
     rc, out, err = run([binary, "run", os.path.basename(script)], os.path.dirname(script), env)
+    # The console ends lines with CR LF, as a serial terminal wants them.
+    out = out.replace(b"\r\n", b"\n")
+    err = err.replace(b"\r\n", b"\n")
     got_rc = rc if rc == "timeout" else (0 if rc == 0 else (1 if rc == 1 else rc))
-    if got_rc == want_rc and out == want:
+    err_file = script[:-3] + ".err"
+    want_err = None
+    if os.path.exists(err_file):
+        with open(err_file, "rb") as f:
+            want_err = f.read()
+    if got_rc == want_rc and out == want and (want_err is None or err == want_err):
         return True, ""
     report = ["exit status: expected %s, got %s" % (want_rc, got_rc)] if got_rc != want_rc else []
     if out != want:
@@ -73,7 +81,12 @@ def check(script, binary, env):
                                     out.decode("utf-8", "replace").splitlines(),
                                     "expected", "kelvantir", lineterm="", n=2)
         report.extend(list(diff)[:60])
-    if err:
+    if want_err is not None and err != want_err:
+        report.append("stderr differs from " + os.path.basename(err_file) + ":")
+        report.extend(difflib.unified_diff(want_err.decode("utf-8", "replace").splitlines(),
+                                           err.decode("utf-8", "replace").splitlines(),
+                                           "expected", "kelvantir", lineterm="", n=2))
+    elif err:
         report.append("stderr:")
         report.extend(err.decode("utf-8", "replace").splitlines()[-15:])
     return False, "\n".join("    " + r for r in report)
