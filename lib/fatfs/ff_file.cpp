@@ -44,6 +44,48 @@ static DWORD next_cluster(FIL *fp, bool extend) {
     return extend ? ff_create_chain(fs, fp->clust) : ff_get_fat(fs, fp->clust);
 }
 
+// Checks a file for an operation that needs `access` (FA_READ or FA_WRITE; writing also needs the disk).
+static FRESULT check_file(FIL *fp, BYTE access) {
+    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    if (res != FR_OK) {
+        return res;
+    }
+    if (fp->err) {
+        return (FRESULT)fp->err;
+    }
+    if (!(fp->flag & access)) {
+        return FR_DENIED;
+    }
+    return (access & FA_WRITE) ? ff_check_volume(fp->obj.fs, true) : FR_OK;
+}
+
+// At a sector boundary: the sector holding byte fptr and its index in the cluster, stepping to the next
+// cluster (allocated when extend) at a cluster boundary. *sect stays 0 when the volume is full.
+static FRESULT sector_at(FIL *fp, bool extend, LBA_t *sect, UINT *csect) {
+    FATFS *fs = fp->obj.fs;
+    *sect = 0;
+    *csect = (fp->fptr / SS) & (fs->csize - 1);
+    if (*csect == 0) {
+        DWORD clst = next_cluster(fp, extend);
+        if (clst == 0 && extend) {
+            return FR_OK;
+        }
+        if (clst == FAT_DISKERR) {
+            return abort_file(fp, FR_DISK_ERR);
+        }
+        if (clst < 2 || clst >= fs->n_fatent) {
+            return abort_file(fp, FR_INT_ERR);  // chain shorter than the file size
+        }
+        fp->clust = clst;
+    }
+    LBA_t s = ff_clst2sect(fs, fp->clust);
+    if (s == 0) {
+        return abort_file(fp, FR_INT_ERR);
+    }
+    *sect = s + *csect;
+    return FR_OK;
+}
+
 FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
     if (!fp || !path) {
         return FR_INVALID_OBJECT;
@@ -155,15 +197,9 @@ FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
     if (br) {
         *br = 0;
     }
-    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    FRESULT res = check_file(fp, FA_READ);
     if (res != FR_OK) {
         return res;
-    }
-    if (fp->err) {
-        return (FRESULT)fp->err;
-    }
-    if (!(fp->flag & FA_READ)) {
-        return FR_DENIED;
     }
     FATFS *fs = fp->obj.fs;
     FSIZE_t remain = fp->obj.objsize - fp->fptr;
@@ -176,22 +212,12 @@ FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
     while (btr) {
         UINT off = fp->fptr % SS;
         if (off == 0) {
-            UINT csect = (fp->fptr / SS) & (fs->csize - 1);
-            if (csect == 0) {
-                DWORD clst = next_cluster(fp, false);
-                if (clst == FAT_DISKERR) {
-                    return abort_file(fp, FR_DISK_ERR);
-                }
-                if (clst < 2 || clst >= fs->n_fatent) {
-                    return abort_file(fp, FR_INT_ERR);  // chain shorter than the file size
-                }
-                fp->clust = clst;
+            LBA_t sect;
+            UINT csect;
+            res = sector_at(fp, false, &sect, &csect);
+            if (res != FR_OK) {
+                return res;
             }
-            LBA_t sect = ff_clst2sect(fs, fp->clust);
-            if (sect == 0) {
-                return abort_file(fp, FR_INT_ERR);
-            }
-            sect += csect;
             UINT cc = btr / SS;
             if (cc) {
                 if (csect + cc > fs->csize) {
@@ -236,21 +262,11 @@ FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
     if (bw) {
         *bw = 0;
     }
-    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
+    FRESULT res = check_file(fp, FA_WRITE);
     if (res != FR_OK) {
         return res;
-    }
-    if (fp->err) {
-        return (FRESULT)fp->err;
-    }
-    if (!(fp->flag & FA_WRITE)) {
-        return FR_DENIED;
     }
     FATFS *fs = fp->obj.fs;
-    res = ff_check_volume(fs, true);
-    if (res != FR_OK) {
-        return res;
-    }
     if ((FSIZE_t)(fp->fptr + btw) < fp->fptr) {
         btw = (UINT)(0xFFFFFFFFu - fp->fptr);  // a FAT file ends below 4 GiB
     }
@@ -258,25 +274,15 @@ FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
     while (btw) {
         UINT off = fp->fptr % SS;
         if (off == 0) {
-            UINT csect = (fp->fptr / SS) & (fs->csize - 1);
-            if (csect == 0) {
-                DWORD clst = next_cluster(fp, true);
-                if (clst == 0) {
-                    break;  // volume full
-                }
-                if (clst == FAT_DISKERR) {
-                    return abort_file(fp, FR_DISK_ERR);
-                }
-                if (clst < 2 || clst >= fs->n_fatent) {
-                    return abort_file(fp, FR_INT_ERR);
-                }
-                fp->clust = clst;
+            LBA_t sect;
+            UINT csect;
+            res = sector_at(fp, true, &sect, &csect);
+            if (res != FR_OK) {
+                return res;
             }
-            LBA_t sect = ff_clst2sect(fs, fp->clust);
             if (sect == 0) {
-                return abort_file(fp, FR_INT_ERR);
+                break;  // volume full
             }
-            sect += csect;
             UINT cc = btw / SS;
             if (cc) {
                 if (csect + cc > fs->csize) {
@@ -493,21 +499,11 @@ FRESULT f_lseek(FIL *fp, FSIZE_t ofs) {
 // Cuts the file at the current position. The shorter size is recorded before the clusters are freed,
 // so a cut in between leaves only unreferenced clusters.
 FRESULT f_truncate(FIL *fp) {
-    FRESULT res = ff_validate(fp ? &fp->obj : nullptr);
-    if (res != FR_OK) {
-        return res;
-    }
-    if (fp->err) {
-        return (FRESULT)fp->err;
-    }
-    if (!(fp->flag & FA_WRITE)) {
-        return FR_DENIED;
-    }
-    FATFS *fs = fp->obj.fs;
-    res = ff_check_volume(fs, true);
+    FRESULT res = check_file(fp, FA_WRITE);
     if (res != FR_OK || fp->fptr >= fp->obj.objsize) {
         return res;
     }
+    FATFS *fs = fp->obj.fs;
     fp->cltbl = nullptr;
     DWORD first_free = 0, keep = 0;
     if (fp->fptr == 0) {
