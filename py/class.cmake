@@ -1,0 +1,2 @@
+# User classes and instances, super, property, staticmethod and classmethod.
+ov_firmware_library(ov_class objtype.cpp)

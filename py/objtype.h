@@ -1,0 +1,32 @@
+// User classes and their instances: class creation, the depth-first attribute walk, special
+// methods, super, property, staticmethod, classmethod and the subclass tests.
+#ifndef OV_PY_OBJTYPE_H
+#define OV_PY_OBJTYPE_H
+
+#include "py/obj.h"
+
+typedef struct _ov_obj_super_t {
+    ov_obj_base_t base;
+    ov_obj_t type;  // the class to start above
+    ov_obj_t obj;   // the instance or class to bind
+} ov_obj_super_t;
+
+// A class object made at run time (`class` statements and type(name, bases, dict)).
+ov_obj_t ov_obj_new_type(qstr name, ov_obj_t bases_tuple, ov_obj_t locals_dict);
+
+static inline bool ov_obj_is_instance_type(const ov_obj_type_t *type) {
+    return (type->flags & OV_TYPE_FLAG_INSTANCE_TYPE) != 0;
+}
+
+ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size_t n_kw, const ov_obj_t *args);
+void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
+ov_obj_t ov_obj_instance_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);
+void ov_obj_assert_native_inited(ov_obj_t native_object);
+
+ov_obj_t ov_obj_is_subclass(ov_obj_t object, ov_obj_t classinfo);  // a bool object
+ov_obj_t ov_builtin_isinstance(ov_obj_t object, ov_obj_t classinfo);
+ov_obj_t ov_builtin_issubclass(ov_obj_t object, ov_obj_t classinfo);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_builtin_isinstance_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_builtin_issubclass_obj);
+
+#endif
