@@ -104,7 +104,7 @@ static ov_obj_t dispatch_unary(ov_unary_op_t op, ov_obj_t arg) {
             return r;
         }
     }
-    if (op == OV_UNARY_OP_HASH) {
+    if (op == OV_UNARY_OP_HASH && type != &ov_type_list) {  // lists are unhashable
         return OV_OBJ_NEW_SMALL_INT((ov_uint_t)arg >> 2);
     }
     ov_raise_msg(&ov_type_TypeError, NULL);
