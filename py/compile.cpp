@@ -1126,6 +1126,8 @@ static void compile_try_except(compiler_t *comp, ov_parse_node_t pn_body, size_t
         ov_parse_node_struct_t *pns_except = (ov_parse_node_struct_t *)pn_excepts[i];
         qstr qstr_exception_local = 0;
         size_t end_finally_label = comp_next_label(comp);
+        // An error matching this clause's exception is reported at its line.
+        EMIT_ARG(set_source_line, pns_except->source_line);
         if (OV_PARSE_NODE_IS_NULL(pns_except->nodes[0])) {
             if (i + 1 != n_except) {
                 compile_syntax_error(comp, pn_excepts[i], OV_ERROR_TEXT("default 'except' must be last"));
