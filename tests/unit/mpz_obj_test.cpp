@@ -226,13 +226,15 @@ TEST_F(MpzObj, UnaryOperators) {
 TEST_F(MpzObj, MachineWordConversions) {
     EXPECT_EQ(ov_obj_int_get_checked(mk("7fffffff", true)), 0x7fffffff);
     EXPECT_EQ(ov_obj_int_get_checked(mk("-7fffffff", true)), -0x7fffffff);
-    EXPECT_EQ(raised([] { ov_obj_int_get_checked(mk("-80000000")); }),
+    // (objects are made outside the raising calls: a raise skips C++ destructors)
+    ov_obj_t min32 = mk("-80000000"), over = mk("100000000"), m1 = mk("-1");
+    EXPECT_EQ(raised([&] { ov_obj_int_get_checked(min32); }),
         "OverflowError: overflow converting long int to machine word");
     EXPECT_EQ(ov_obj_int_get_truncated(mk("123456789abcdef")), (ov_int_t)0x89abcdef);
     EXPECT_EQ(ov_obj_int_get_truncated(mk("-1")), -1);
     EXPECT_EQ(ov_obj_int_get_uint_checked(mk("ffffffff")), 0xffffffffu);
-    EXPECT_NE(raised([] { ov_obj_int_get_uint_checked(mk("100000000")); }), "");
-    EXPECT_NE(raised([] { ov_obj_int_get_uint_checked(mk("-1")); }), "");
+    EXPECT_NE(raised([&] { ov_obj_int_get_uint_checked(over); }), "");
+    EXPECT_NE(raised([&] { ov_obj_int_get_uint_checked(m1); }), "");
     EXPECT_EQ(ov_obj_int_sign(mk("-10000000000")), -1);
     EXPECT_EQ(ov_obj_int_sign(mk("0", true)), 0);
     EXPECT_EQ(ov_obj_int_as_float_impl(mk("10000000000000000000000000")), 0x1p100f);
@@ -275,7 +277,8 @@ TEST_F(MpzObj, Errors) {
     }
     EXPECT_EQ(raised([&] { ov_obj_int_binary_op(OV_BINARY_OP_LSHIFT, big, OV_OBJ_NEW_SMALL_INT(-1)); }),
         "ValueError: negative shift count");
-    EXPECT_EQ(raised([&] { ov_obj_int_binary_op(OV_BINARY_OP_RSHIFT, OV_OBJ_NEW_SMALL_INT(1), mk("-10000000000")); }),
+    ov_obj_t huge = mk("-10000000000");
+    EXPECT_EQ(raised([&] { ov_obj_int_binary_op(OV_BINARY_OP_RSHIFT, OV_OBJ_NEW_SMALL_INT(1), huge); }),
         "OverflowError: overflow converting long int to machine word");
     EXPECT_EQ(ov_obj_int_binary_op(OV_BINARY_OP_MAT_MULTIPLY, big, big), OV_OBJ_NULL);
     EXPECT_EQ(ov_obj_int_binary_op(OV_BINARY_OP_NOT_EQUAL, big, big), OV_OBJ_NULL);
@@ -360,7 +363,8 @@ TEST_F(MpzObj, BufferOverflowChecks) {
         {"7fffffffffffffff", 8, true, true}, {"8000000000000000", 8, true, false},
     };
     for (auto &c : big) {
-        bool fits = raised([&] { ov_obj_int_buffer_overflow_check(mk(c.hex, true), c.n, c.is_signed); }).empty();
+        ov_obj_t o = mk(c.hex, true);
+        bool fits = raised([&] { ov_obj_int_buffer_overflow_check(o, c.n, c.is_signed); }).empty();
         EXPECT_EQ(fits, c.fits) << c.hex << " in " << c.n << (c.is_signed ? " signed" : " unsigned");
     }
 }
