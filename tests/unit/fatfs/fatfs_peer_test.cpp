@@ -2,6 +2,8 @@
 // and mtools, our own f_mkfs volumes, and files written by mtools read by us.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -161,6 +163,57 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OurMkfs,
                                            OurMkfsCase{FM_FAT | FM_SFD, 65536, FS_FAT16},
                                            OurMkfsCase{FM_FAT32 | FM_SFD, 80000, FS_FAT32},
                                            OurMkfsCase{FM_ANY, 600000, FS_FAT32}));
+
+// The internal drive's layout: a one-entry partition table in block 0 and the volume from block 1,
+// formatted in place with a one-sector work buffer, then filled the way a fresh board fills it.
+TEST(OurMkfsInPlace, InsideExistingPartition) {
+    const uint32_t blocks = 4096;
+    ImageDisk d;
+    d.data.assign((size_t)blocks * 512, 0xFF);  // erased flash
+    uint8_t *mbr = d.data.data();
+    memset(mbr, 0, 512);
+    uint8_t *pe = mbr + 446;
+    pe[1] = pe[2] = pe[3] = 0xFF;
+    pe[4] = 0x06;
+    pe[5] = pe[6] = pe[7] = 0xFF;
+    pe[8] = 1;
+    uint32_t n = blocks - 1;
+    memcpy(pe + 12, &n, 4);
+    mbr[510] = 0x55, mbr[511] = 0xAA;
+    std::vector<uint8_t> mbr_copy(mbr, mbr + 512);
+    FATFS fs = {};
+    fs.drv = &d;
+    fs.part = 1;
+    BYTE work[512];
+    EXPECT_EQ(f_mount(&fs), FR_NO_FILESYSTEM);
+    ASSERT_EQ(f_mkfs(&fs, FM_ANY, 0, work, sizeof work), FR_OK);
+    EXPECT_TRUE(std::equal(mbr_copy.begin(), mbr_copy.end(), d.data.begin()));  // the table is left alone
+    ASSERT_EQ(f_mount(&fs), FR_OK);
+    EXPECT_EQ(fs.volbase, 1u);
+    ASSERT_EQ(f_setlabel(&fs, "KELVANTIR"), FR_OK);
+    ASSERT_EQ(f_mkdir(&fs, "/.fseventsd"), FR_OK);
+    for (const char *p : {"/.fseventsd/no_log", "/.metadata_never_index", "/.Trashes", "/.Trash-1000", "/settings.toml"}) {
+        ASSERT_EQ(fat_write_file(&fs, p, ""), FR_OK) << p;
+    }
+    ASSERT_EQ(f_mkdir(&fs, "/sd"), FR_OK);
+    ASSERT_EQ(fat_write_file(&fs, "/sd/placeholder.txt", "SD cards mounted at /sd will hide this file from Python.\n"), FR_OK);
+    ASSERT_EQ(fat_write_file(&fs, "/code.py", "print(\"Hello World!\")\n"), FR_OK);
+    ASSERT_EQ(f_mkdir(&fs, "/lib"), FR_OK);
+    ASSERT_EQ(f_umount(&fs), FR_OK);
+    std::string out;
+    EXPECT_EQ(image_fsck(d, &out, 1), 0) << out;
+    EXPECT_EQ(image_mtype(d, "/code.py", nullptr, 1), "print(\"Hello World!\")\n");
+    ASSERT_EQ(image_mtools(d, "mdir -a ::/", &out, 1), 0);
+    for (const char *name : {".Trashes", ".Trash-1000", ".metadata_never_index", "settings.toml", "lib", "sd"}) {
+        EXPECT_NE(out.find(name), std::string::npos) << name << " in\n" << out;
+    }
+    ASSERT_EQ(image_mtools(d, "mlabel -s ::", &out, 1), 0);
+    EXPECT_NE(out.find("KELVANTIR"), std::string::npos) << out;
+    // Auto partition selection finds the same volume.
+    fs.part = 0;
+    ASSERT_EQ(f_mount(&fs), FR_OK);
+    EXPECT_EQ(fs.volbase, 1u);
+}
 
 TEST(OurMkfsLimits, RefusesWhatCannotBeMade) {
     ImageDisk d;
