@@ -79,6 +79,14 @@ static long long range_len(const ov_obj_range_t *r) {
     return len < 0 ? 0 : len;
 }
 
+// A 64-bit value as a small int when it fits (ov_obj_new_int_from_ll always makes a big one).
+static ov_obj_t int_from_ll(long long v) {
+    if (v >= OV_SMALL_INT_MIN && v <= OV_SMALL_INT_MAX) {
+        return OV_OBJ_NEW_SMALL_INT((ov_int_t)v);
+    }
+    return ov_obj_new_int_from_ll(v);
+}
+
 static void range_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
     (void)kind;
     ov_obj_range_t *self = OV_OBJ_TO_PTR(self_in);
@@ -96,7 +104,7 @@ static ov_obj_t range_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
         case OV_UNARY_OP_BOOL:
             return ov_obj_new_bool(len > 0);
         case OV_UNARY_OP_LEN:
-            return ov_obj_new_int_from_ll(len);
+            return int_from_ll(len);
         default:
             return OV_OBJ_NULL;
     }
@@ -124,7 +132,7 @@ static ov_obj_t range_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
             checked_int(step * b.step));
     }
     size_t i = ov_get_index(&ov_type_range, (size_t)len, index, false);
-    return ov_obj_new_int_from_ll(self->start + (long long)i * self->step);
+    return int_from_ll(self->start + (long long)i * self->step);
 }
 
 static void range_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {

@@ -627,6 +627,15 @@ static void method_range(const ov_obj_type_t *type, const byte *data, size_t len
     }
 }
 
+// A start argument beyond the end finds nothing, not even the empty string.
+static bool start_past_end(const ov_obj_type_t *type, const byte *data, size_t len, size_t n_args, const ov_obj_t *args) {
+    ov_int_t start;
+    if (n_args < 3 || args[2] == ov_const_none || !ov_obj_get_int_maybe(args[2], &start) || start <= 0) {
+        return false;
+    }
+    return (size_t)start > ov_str_char_len(type, data, len);
+}
+
 // Position of p as seen by Python: code points for str, bytes otherwise.
 static size_t python_pos(const ov_obj_type_t *type, const byte *data, const byte *p) {
     return is_str_type(type) ? utf8_charlen(data, (size_t)(p - data)) : (size_t)(p - data);
@@ -641,7 +650,7 @@ static ov_obj_t str_finder(size_t n_args, const ov_obj_t *args, int direction, b
     const byte *start, *end;
     method_range(type, data, len, n_args, args, 2, &start, &end);
     const byte *p = nullptr;
-    if (end >= start) {
+    if (end >= start && !start_past_end(type, data, len, n_args, args)) {
         p = find_subbytes(start, (size_t)(end - start), needle, nlen, direction);
     }
     if (p == nullptr) {
@@ -1096,7 +1105,7 @@ static ov_obj_t str_count(size_t n_args, const ov_obj_t *args) {
     const byte *needle = arg_data(type, args[1], &nlen);
     const byte *start, *end;
     method_range(type, data, len, n_args, args, 2, &start, &end);
-    if (end < start) {
+    if (end < start || start_past_end(type, data, len, n_args, args)) {
         return OV_OBJ_NEW_SMALL_INT(0);
     }
     if (nlen == 0) {

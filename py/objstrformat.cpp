@@ -73,6 +73,55 @@ static size_t char_text(ov_int_t c, byte *buf) {
     return ov_utf8_encode((unichar)c, buf);
 }
 
+// An integer field. The printf engine lays out sign, prefix, zero fill and grouping; the
+// cases it does not cover ("=" alignment with another fill character, and the "0o" prefix)
+// are composed here from its digits.
+static void print_int_field(const ov_print_t *print, ov_obj_t x, int base, char base_char, int flags, char fill,
+    int width, int prec) {
+    bool octal_letter = base == 8 && (flags & PF_FLAG_SHOW_PREFIX);
+    bool pad_after_sign = (flags & PF_FLAG_PAD_AFTER_SIGN) && fill != '0';
+    if (!octal_letter && !pad_after_sign) {
+        ov_print_ov_int(print, x, base, base_char, flags, fill, width, prec);
+        return;
+    }
+    vstr_t digits;
+    ov_print_t dprint;
+    vstr_init_print(&digits, 16, &dprint);
+    ov_print_ov_int(&dprint, x, base, base_char, flags & (PF_FLAG_SHOW_COMMA | ~((1 << PF_FLAG_SEP_POS) - 1)), ' ', 0, prec);
+    const char *d = digits.buf;
+    size_t dl = digits.len;
+    char head[4];
+    size_t hl = 0;
+    if (dl > 0 && d[0] == '-') {
+        head[hl++] = '-';
+        d++;
+        dl--;
+    } else if (flags & PF_FLAG_SHOW_SIGN) {
+        head[hl++] = '+';
+    } else if (flags & PF_FLAG_SPACE_SIGN) {
+        head[hl++] = ' ';
+    }
+    if (flags & PF_FLAG_SHOW_PREFIX) {
+        head[hl++] = '0';
+        head[hl++] = base == 2 ? 'b' : base == 8 ? 'o' : (base_char == 'A' ? 'X' : 'x');
+    }
+    int pad = width - (int)(hl + dl);
+    if (fill == '0' || (flags & PF_FLAG_PAD_AFTER_SIGN)) {
+        print->print_strn(print->data, head, hl);
+        ov_print_strn(print, "", 0, 0, fill, pad);
+        print->print_strn(print->data, d, dl);
+    } else {
+        vstr_t all;
+        ov_print_t aprint;
+        vstr_init_print(&all, hl + dl + 1, &aprint);
+        vstr_add_strn(&all, head, hl);
+        vstr_add_strn(&all, d, dl);
+        ov_print_strn(print, all.buf, all.len, flags & (PF_FLAG_LEFT_ADJUST | PF_FLAG_CENTER_ADJUST), fill, width);
+        vstr_clear(&all);
+    }
+    vstr_clear(&digits);
+}
+
 // ---- % formatting -------------------------------------------------------------------------------
 
 ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fmt_len, ov_obj_t args) {
@@ -222,7 +271,7 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
                 if (ov_obj_is_float(arg)) {
                     arg = ov_obj_new_int_from_float(ov_obj_float_get(arg));
                 }
-                ov_print_ov_int(&print, arg, 10, 'a', flags, fill, width, prec);
+                print_int_field(&print, arg, 10, 'a', flags, fill, width, prec);
                 break;
             case 'e':
             case 'E':
@@ -233,11 +282,11 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
                 print_float_field(&print, ov_obj_get_float(arg), (char)conv, flags, fill, width, prec, false);
                 break;
             case 'o':
-                ov_print_ov_int(&print, arg, 8, 'a', flags | (alt ? PF_FLAG_SHOW_PREFIX | PF_FLAG_SHOW_OCTAL_LETTER : 0), fill, width, prec);
+                print_int_field(&print, arg, 8, 'a', flags | (alt ? PF_FLAG_SHOW_PREFIX : 0), fill, width, prec);
                 break;
             case 'x':
             case 'X':
-                ov_print_ov_int(&print, arg, 16, conv - ('X' - 'A'), flags | (alt ? PF_FLAG_SHOW_PREFIX : 0), fill, width, prec);
+                print_int_field(&print, arg, 16, (char)(conv - ('X' - 'A')), flags | (alt ? PF_FLAG_SHOW_PREFIX : 0), fill, width, prec);
                 break;
             case 'r':
             case 's': {
@@ -354,7 +403,7 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
     } else if (sign == ' ') {
         flags |= PF_FLAG_SPACE_SIGN;
     }
-    if (align == '<') {
+    if (align == '<' || (align == 0 && !numeric)) {
         flags |= PF_FLAG_LEFT_ADJUST;
     } else if (align == '^') {
         flags |= PF_FLAG_CENTER_ADJUST;
@@ -382,9 +431,6 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
                 break;
             case 'o':
                 base = 8;
-                if (alt) {
-                    flags |= PF_FLAG_SHOW_OCTAL_LETTER;
-                }
                 break;
             case 'x':
                 base = 16;
@@ -418,7 +464,7 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
             if (alt) {
                 flags |= PF_FLAG_SHOW_PREFIX;
             }
-            ov_print_ov_int(print, arg, base, base_char, flags, fill, width, -1);
+            print_int_field(print, arg, base, base_char, flags, fill, width, -1);
             return;
         }
     }

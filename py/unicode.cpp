@@ -96,18 +96,17 @@ int unichar_xdigit_value(unichar c) {
 }
 
 unichar utf8_get_char(const byte *s) {
-    unichar ch = *s++;
-    if (ch < 0x80) {
-        return ch;
+    unichar c = s[0];
+    if (c < 0x80) {
+        return c;
     }
-    // The lead byte gives the number of continuation bytes by its high bits.
-    unichar mask = 0x40;
-    ch &= 0x3f;
-    while (ch & mask) {
-        ch = ((ch & ~mask) << 6) | (*s++ & 0x3f);
-        mask <<= 5;
+    if (c < 0xe0) {
+        return ((c & 0x1f) << 6) | (s[1] & 0x3f);
     }
-    return ch;
+    if (c < 0xf0) {
+        return ((c & 0x0f) << 12) | ((unichar)(s[1] & 0x3f) << 6) | (s[2] & 0x3f);
+    }
+    return ((c & 0x07) << 18) | ((unichar)(s[1] & 0x3f) << 12) | ((unichar)(s[2] & 0x3f) << 6) | (s[3] & 0x3f);
 }
 
 const byte *utf8_next_char(const byte *s) {
