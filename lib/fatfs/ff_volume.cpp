@@ -246,10 +246,8 @@ FRESULT ff_remove_chain(FATFS *fs, DWORD clst, DWORD pclst) {
 }
 
 // A free cluster (not yet taken): 0 when the volume is full, FAT_BAD or FAT_DISKERR on errors.
+// The free count is not trusted here: a stale FSInfo must not make a volume with space look full.
 DWORD ff_find_free(FATFS *fs) {
-    if (fs->free_clst == 0) {
-        return 0;
-    }
     DWORD scl = fs->last_clst;
     if (scl < 2 || scl >= fs->n_fatent) {
         scl = 1;
@@ -265,6 +263,9 @@ DWORD ff_find_free(FATFS *fs) {
         }
         DWORD v = ff_get_fat(fs, ncl);
         if (v == 0) {
+            if (fs->free_clst == 0) {
+                fs->free_clst = 0xFFFFFFFF;  // the count was wrong: recount when next asked
+            }
             return ncl;
         }
         if (v == FAT_DISKERR) {

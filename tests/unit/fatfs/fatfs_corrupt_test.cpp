@@ -210,6 +210,23 @@ TEST(Corrupt, DirectoryLoopsAndGarbageEntries) {
     }
 }
 
+TEST(Corrupt, StaleFreeCount) {
+    // FSInfo claiming a full volume must not stop writes, and what we leave behind is consistent.
+    ImageDisk d = image_mkfs_fat("-F 32 -s 1 -f 1", 34000);
+    uint8_t *fsi = d.data.data() + 512 * 1;
+    ASSERT_EQ(fsi[0], 0x52);
+    memset(fsi + 488, 0, 4);
+    FATFS fs;
+    ASSERT_EQ(fat_mount(&fs, &d), FR_OK);
+    ASSERT_EQ(fat_write_file(&fs, "/after.txt", std::string(3000, 'a')), FR_OK);
+    DWORD nfree;
+    ASSERT_EQ(f_getfree(&fs, &nfree), FR_OK);
+    EXPECT_GT(nfree, 60000u);
+    ASSERT_EQ(f_umount(&fs), FR_OK);
+    std::string out;
+    EXPECT_EQ(image_fsck(d, &out), 0) << out;
+}
+
 TEST(Corrupt, DiskErrors) {
     Vol v = make_vol();
     // Reads past the end of the disk surface as disk errors, not as data.
