@@ -305,3 +305,198 @@ int ov_bc_stack_effect(const uint8_t *ip) {
             return 0;
     }
 }
+
+// ---- Verification ------------------------------------------------------------------------
+
+namespace {
+
+// Bounded reads over [p, end): a read past the end sets ok to false and yields 0.
+struct bounded_reader_t {
+    const uint8_t *p;
+    const uint8_t *end;
+    bool ok;
+
+    uint8_t byte() {
+        if (p >= end) {
+            ok = false;
+            return 0;
+        }
+        return *p++;
+    }
+    size_t uint() {
+        size_t v = 0;
+        uint8_t b;
+        unsigned groups = 0;
+        do {
+            b = byte();
+            if (++groups > 5) {
+                ok = false; // more than a 32-bit value
+                return 0;
+            }
+            v = (v << 7) | (b & 0x7f);
+        } while ((b & 0x80) && ok);
+        return v;
+    }
+};
+
+} // namespace
+
+// Instructions after which execution never reaches the next byte.
+static bool is_terminator(uint8_t op) {
+    switch (op) {
+        case OV_BC_JUMP:
+        case OV_BC_UNWIND_JUMP:
+        case OV_BC_POP_EXCEPT_JUMP:
+        case OV_BC_RETURN_VALUE:
+        case OV_BC_RAISE_LAST:
+        case OV_BC_RAISE_OBJ:
+        case OV_BC_RAISE_FROM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char *ov_bc_verify(const uint8_t *code, size_t len, size_t n_children, size_t n_qstr, size_t n_obj,
+    uint8_t *scratch) {
+    bounded_reader_t r = {code, code + len, true};
+    // Signature, read with the same grouping as the decoder but bounded.
+    uint8_t z = r.byte();
+    size_t n_state = (z >> 3) & 0xf;
+    size_t n_args = z & 3;
+    unsigned n = 0;
+    while ((z & 0x80) && r.ok) {
+        z = r.byte();
+        n_state |= put_bits((z >> 4) & 3, 4 + 2 * n);
+        n_args += put_bits((z >> 2) & 1, 2 + n) + put_bits((z >> 3) & 1, n);
+        if (++n > 16) {
+            return "signature too long";
+        }
+    }
+    n_state += 1;
+    if (!r.ok) {
+        return "truncated prelude";
+    }
+    if (n_state > 0xffff) {
+        return "frame too large";
+    }
+    size_t n_info = 0;
+    size_t n_cell = 0;
+    n = 0;
+    do {
+        z = r.byte();
+        n_cell |= put_bits(z & 1, n);
+        n_info |= put_bits((z >> 1) & 0x3f, 6 * n);
+        if (++n > 6) {
+            return "size field too long";
+        }
+    } while ((z & 0x80) && r.ok);
+    if (!r.ok || n_info > (size_t)(r.end - r.p) || n_cell > (size_t)(r.end - r.p) - n_info) {
+        return "code info outside the block";
+    }
+    const uint8_t *info_end = r.p + n_info;
+    bounded_reader_t info = {r.p, info_end, true};
+    for (size_t i = 0; i <= n_args; ++i) { // the block name, then the parameter names
+        if (info.uint() >= n_qstr || !info.ok) {
+            return "bad name in code info";
+        }
+    }
+    for (size_t i = 0; i < n_cell; ++i) {
+        if (info_end[i] >= n_state) {
+            return "cell outside the frame";
+        }
+    }
+    const uint8_t *ops = info_end + n_cell;
+    const uint8_t *end = code + len;
+    if (ops >= end) {
+        return "no bytecode";
+    }
+    size_t bc_len = (size_t)(end - ops);
+    if (scratch != nullptr) {
+        for (size_t i = 0; i < (bc_len + 7) / 8; ++i) {
+            scratch[i] = 0;
+        }
+    }
+    // Pass 0 checks operands and marks instruction starts; pass 1 checks jump targets.
+    for (int pass = 0; pass < (scratch != nullptr ? 2 : 1); ++pass) {
+        uint8_t last = 0;
+        for (bounded_reader_t b = {ops, end, true}; b.p < end;) {
+            size_t at = (size_t)(b.p - ops);
+            uint8_t op = b.byte();
+            last = op;
+            const ov_bc_opcode_info_t *oi = &ov_bc_opcode_info.e[op];
+            if (oi->name == nullptr) {
+                return "not an instruction";
+            }
+            if (pass == 0 && scratch != nullptr) {
+                scratch[at / 8] |= (uint8_t)(1 << (at % 8));
+            }
+            intptr_t target = -1;
+            switch (oi->format) {
+                case OV_BC_FMT_NONE:
+                    break;
+                case OV_BC_FMT_Q:
+                    if (b.uint() >= n_qstr) {
+                        return "name index out of range";
+                    }
+                    break;
+                case OV_BC_FMT_O:
+                    if (b.uint() >= n_obj) {
+                        return "constant index out of range";
+                    }
+                    break;
+                case OV_BC_FMT_C:
+                case OV_BC_FMT_CB:
+                    if (b.uint() >= n_children) {
+                        return "child index out of range";
+                    }
+                    if (oi->format == OV_BC_FMT_CB && b.byte() >= n_state) {
+                        return "too many cells";
+                    }
+                    break;
+                case OV_BC_FMT_L:
+                    if (b.uint() >= n_state) {
+                        return "local outside the frame";
+                    }
+                    break;
+                case OV_BC_FMT_U:
+                case OV_BC_FMT_S:
+                    (void)b.uint();
+                    break;
+                case OV_BC_FMT_JS:
+                case OV_BC_FMT_JSB:
+                case OV_BC_FMT_JU: {
+                    uint8_t j0 = b.byte();
+                    size_t raw = j0 & 0x7f;
+                    if (j0 & 0x80) {
+                        raw |= (size_t)b.byte() << 7;
+                    }
+                    intptr_t off = (intptr_t)raw;
+                    if (oi->format != OV_BC_FMT_JU) {
+                        off -= (j0 & 0x80) ? 0x4000 : 0x40;
+                    }
+                    target = (intptr_t)(b.p - ops) + off;
+                    if (oi->format == OV_BC_FMT_JSB) {
+                        (void)b.byte();
+                    }
+                    break;
+                }
+            }
+            if (!b.ok) {
+                return "instruction runs past the end";
+            }
+            if (target != -1 || oi->format == OV_BC_FMT_JS || oi->format == OV_BC_FMT_JU || oi->format == OV_BC_FMT_JSB) {
+                if (target < 0 || (size_t)target >= bc_len) {
+                    return "jump outside the bytecode";
+                }
+                if (pass == 1 && !(scratch[target / 8] & (1 << (target % 8)))) {
+                    return "jump into an instruction";
+                }
+            }
+        }
+        if (!is_terminator(last)) {
+            return "bytecode falls off the end";
+        }
+    }
+    return nullptr;
+}

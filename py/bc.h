@@ -84,3 +84,12 @@ size_t ov_bc_opcode_size(const uint8_t *ip);
 
 // Net value-stack change of the instruction at ip, as the emitter accounts it.
 int ov_bc_stack_effect(const uint8_t *ip);
+
+// Structural check of a code block that came from outside (a module file) or from the
+// compiler: every read stays inside the len bytes, the prelude's parts fit, every opcode is
+// an instruction, name, constant, child and local operands lie within the given table sizes,
+// jump targets lie inside the bytecode and the last instruction does not fall off the end.
+// With a scratch buffer of (len + 7) / 8 bytes jump targets must also start an instruction.
+// Returns null when the block is sound, else a short description of the first fault.
+const char *ov_bc_verify(const uint8_t *code, size_t len, size_t n_children, size_t n_qstr, size_t n_obj,
+    uint8_t *scratch);

@@ -162,3 +162,34 @@ TEST(EmitFormat, OpcodeTableCoversExactlyTheInstructionBytes) {
     }
     EXPECT_EQ(OV_BC_BINARY_OP_MULTI + OV_BC_BINARY_OP_MULTI_NUM - 1, 0xf9);
 }
+
+TEST(EmitFormat, VerifierRejectsDamagedBlocks) {
+    // A sound block: signature (n_state 2), size (n_info 2), name q0, one line entry, then
+    // LOAD_NAME q1, POP_JUMP_IF_FALSE +1, LOAD_CONST_NONE, RETURN_VALUE.
+    const std::vector<uint8_t> good = {0x08, 0x04, 0x00, 0x21, OV_BC_LOAD_NAME, 0x01, OV_BC_POP_JUMP_IF_FALSE, 0x41,
+                                       OV_BC_LOAD_CONST_NONE, OV_BC_RETURN_VALUE};
+    uint8_t scratch[8];
+    EXPECT_EQ(ov_bc_verify(good.data(), good.size(), 0, 2, 0, scratch), nullptr);
+    struct { const char *what; size_t at; int value; const char *fault; } cases[] = {
+        {"signature swallows the size", 0, 0x88, "bad name in code info"},
+        {"code info too long", 1, 0x20, "code info outside the block"},
+        {"name index", 5, 0x05, "name index out of range"},
+        {"not an instruction", 8, 0x00, "not an instruction"},
+        {"jump past the end", 7, 0x7f, "jump outside the bytecode"},
+        {"jump backwards out", 7, 0x00, "jump outside the bytecode"},
+        {"jump into an operand", 7, 0x40 - 3, "jump into an instruction"},
+        {"no terminator", 9, OV_BC_POP_TOP, "bytecode falls off the end"},
+        {"truncated operand", 9, OV_BC_LOAD_NAME, "instruction runs past the end"},
+    };
+    for (auto &c : cases) {
+        std::vector<uint8_t> bad = good;
+        bad[c.at] = (uint8_t)c.value;
+        const char *got = ov_bc_verify(bad.data(), bad.size(), 0, 2, 0, scratch);
+        EXPECT_STREQ(got ? got : "(accepted)", c.fault) << c.what;
+    }
+    // Every truncation of the sound block is rejected without reading past it.
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+        EXPECT_NE(ov_bc_verify(cut.data(), cut.size(), 0, 2, 0, scratch), nullptr) << n;
+    }
+}
