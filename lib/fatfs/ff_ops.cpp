@@ -2,6 +2,9 @@
 // timestamps and the volume label.
 #include "lib/fatfs/ff_internal.h"
 
+// Deeper nesting than this is taken as a loop of ".." entries in a damaged volume.
+#define MAX_DIR_DEPTH 4096
+
 static FRESULT open_path(FATFS *fs, FF_DIR *dj, const TCHAR *path, bool writing) {
     if (!path) {
         return FR_INVALID_NAME;
@@ -252,7 +255,7 @@ FRESULT f_rename(FATFS *fs, const TCHAR *path_old, const TCHAR *path_new) {
             if (c == moved) {
                 return FR_INVALID_NAME;
             }
-            if (depth >= fs->n_fatent) {
+            if (depth >= MAX_DIR_DEPTH) {
                 return FR_INT_ERR;
             }
             res = ff_dir_parent(fs, c, &c);
@@ -330,7 +333,7 @@ FRESULT f_getcwd(FATFS *fs, TCHAR *buff, UINT len) {
     buff[i] = 0;
     DWORD cl = fs->cdir;
     for (DWORD depth = 0; cl != 0; depth++) {
-        if (depth >= fs->n_fatent) {
+        if (depth >= MAX_DIR_DEPTH) {
             return FR_INT_ERR;
         }
         DWORD parent;
