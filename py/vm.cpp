@@ -884,6 +884,15 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 ov_obj_exception_add_traceback(exc, qstr_table[0], line, block_name);
             }
 
+            // The exception being handled where this one arose, looked up before the blocks
+            // in use are dropped: an error inside an except clause, a finally block or an
+            // __exit__ call happened during the handling of that exception. A context set
+            // where the exception was raised is kept.
+            ov_obj_t active = active_exception(exc_sp, exc_stack);
+            if (active != OV_OBJ_NULL && ov_obj_exception_get_native(exc)->context == OV_OBJ_NULL) {
+                set_context(exc, active);
+            }
+
             // Blocks whose handler is at or before ip are in use: the exception arose in them.
             while (exc_sp >= exc_stack && exc_sp->handler <= ip) {
                 exc_sp = exc_sp - 1;
@@ -892,9 +901,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
             if (exc_sp >= exc_stack) {
                 ov_exc_stack_t *e = exc_sp;
                 ov_obj_t *sp = OV_EXC_STACK_VAL_SP(e);
-                ov_obj_t active = active_exception(e, exc_stack);
                 e->prev_exc = exc;
-                set_context(exc, active);
                 PUSH(exc);
                 code_state->ip = e->handler;
                 code_state->sp = sp;

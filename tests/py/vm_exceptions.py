@@ -100,3 +100,28 @@ try:
     raise 5
 except TypeError:
     print("not an exception")
+
+# An error of an operation inside an except clause is chained to the handled exception,
+# also when it leaves the function; a context set where it was raised is kept.
+def op_in_handler():
+    try:
+        raise KeyError("handled")
+    except KeyError:
+        return 1 // 0
+try:
+    op_in_handler()
+except ZeroDivisionError as e:
+    print("op context", e.__context__.args)
+
+def raises_with_context():
+    try:
+        raise IndexError("inner")
+    except IndexError:
+        raise ValueError("outer")
+try:
+    raise KeyError("caller")
+except KeyError:
+    try:
+        raises_with_context()
+    except ValueError as e:
+        print("kept", e.__context__.args)
