@@ -198,26 +198,41 @@ static void digits_text(const digits_t *d, char dig[12]) {
     dig[n] = '\0';
 }
 
-// The first digit count whose correctly rounded text reads back as f (trying the neighbours
-// too, since the parser's scaling may be a little off).
+// Does the candidate read back as f? On success, fixes its first digit's exponent (the
+// candidate may have gained or lost a digit).
+static bool reads_back(digits_t *c, float f) {
+    if (c->m == 0 || !same_object_value(read_back(c->m, c->last), fabsf(f))) {
+        return false;
+    }
+    c->x = c->last + ndigits(c->m) - 1;
+    return true;
+}
+
+// The first digit count whose correctly rounded text reads back as f. The parser's scaling
+// is not exact for large exponents, so neighbours of the rounded digits are tried as well,
+// a wider range at the full digit count.
 static digits_t shortest_digits(float f, double v, int x) {
-    digits_t best = round_at(v, x, x - (MAX_SIG_DIGITS - 1));
     for (int n = 1; n <= MAX_SIG_DIGITS; n++) {
         digits_t d = round_at(v, x, x - n + 1);
-        static const int deltas[3] = {0, -1, 1};
-        for (int k = 0; k < 3; k++) {
-            digits_t c = d;
-            if ((int64_t)c.m + deltas[k] <= 0) {
-                continue;
-            }
-            c.m = (uint32_t)((int64_t)c.m + deltas[k]);
-            if (same_object_value(read_back(c.m, c.last), fabsf(f))) {
-                c.x = c.last + ndigits(c.m) - 1;
-                return c;
+        int reach = n == MAX_SIG_DIGITS ? 64 : 1;
+        for (int k = 0; k <= reach; k++) {
+            for (int sgn = -1; sgn <= 1; sgn += 2) {
+                digits_t c = d;
+                int64_t m = (int64_t)c.m + sgn * k;
+                if (m <= 0 || m > 999999999) {
+                    continue;
+                }
+                c.m = (uint32_t)m;
+                if (reads_back(&c, f)) {
+                    return c;
+                }
+                if (k == 0) {
+                    break;
+                }
             }
         }
     }
-    return best;
+    return round_at(v, x, x - (MAX_SIG_DIGITS - 1));
 }
 
 int ov_format_float(float f, char *buf, size_t buf_size, char fmt, int prec, char sign) {
