@@ -23,4 +23,8 @@ ov_obj_t ov_obj_new_namedtuple_type(qstr name, size_t n_fields, const qstr *fiel
 // collections.namedtuple(name, fields)
 OV_DECLARE_CONST_FUN_OBJ_2(ov_namedtuple_obj);
 
+// The `array` and `collections` modules (py/modcollections.cpp).
+extern const ov_obj_module_t ov_module_array;
+extern const ov_obj_module_t ov_module_collections;
+
 #endif

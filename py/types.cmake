@@ -5,6 +5,7 @@ ov_firmware_library(ov_types
   objarray.cpp
   objattrtuple.cpp
   formatfloat.cpp
+  modcollections.cpp
   objdeque.cpp
   objdict.cpp
   objfloat.cpp
