@@ -1,0 +1,10 @@
+while True:
+    f()
+if False:
+    g()
+if True:
+    h()
+else:
+    k()
+5
+x

@@ -1,0 +1,4 @@
+for x in y:
+    break
+else:
+    z = 1

@@ -1,0 +1,4 @@
+class C(B, metaclass=M):
+    v = 1
+    def m(self):
+        return super().m(v)

@@ -1,0 +1,7 @@
+def f(a):
+    try:
+        a()
+    except E as e:
+        pass
+    except:
+        raise

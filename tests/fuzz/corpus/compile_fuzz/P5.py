@@ -1,0 +1,2 @@
+r = a < b < c
+s = x not in y

@@ -1,0 +1,2 @@
+def f(a):
+    return [x * a for x in g if x]

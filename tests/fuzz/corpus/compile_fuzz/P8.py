@@ -1,0 +1,1 @@
+s = {y for y in a for z in y}
