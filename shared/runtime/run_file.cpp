@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/host/run_file.h"
+#include "shared/runtime/hostfs.h"
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/ovhal.h"
@@ -125,6 +126,7 @@ int kelvantir_run_file(int argc, char **argv) {
         return 2;
     }
     const char *path = argv[i];
+    ov_hostfs_set_root_from_script(path);
     size_t source_len;
     char *source = read_whole_file(path, &source_len);
     if (source == nullptr) {

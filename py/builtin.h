@@ -1,0 +1,30 @@
+// The import machinery's view of the rest of the system: the filesystem's import-stat query
+// (supplied by the filesystem layer) and the built-in module tables.
+#ifndef OV_PY_BUILTIN_H
+#define OV_PY_BUILTIN_H
+
+#include "py/obj.h"
+
+typedef enum {
+    OV_IMPORT_STAT_NO_EXIST = 0,
+    OV_IMPORT_STAT_DIR = 1,
+    OV_IMPORT_STAT_FILE = 2,
+} ov_import_stat_t;
+
+// What is at path: supplied by the filesystem layer.
+ov_import_stat_t ov_vfs_import_stat(const char *path);
+
+// The built-in module tables (py/builtinmodules.cpp): the first is preferred over files, the
+// extensible one is consulted only when no file of that name exists.
+extern const ov_map_t ov_builtin_module_map;
+extern const ov_map_t ov_builtin_extensible_module_map;
+ov_obj_t ov_module_get_builtin(qstr module_name, bool extensible);
+
+ov_obj_t ov_builtin___import___default(size_t n_args, const ov_obj_t *args);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin___import___obj);
+
+extern const ov_obj_module_t ov_module___main__;
+extern const ov_obj_module_t ov_module___future__;
+extern const ov_obj_module_t ov_module_orvane;
+
+#endif
