@@ -61,30 +61,29 @@ TEST_F(HeapTest, UnreachableBlocksAreFreedAndRootsKeepTheirs) {
     alloc_hidden(100);
     // A root in the state keeps its block alive.
     alloc_root(64);
-    collect();
+    collect_roots_only();
     EXPECT_EQ(heap_used_bytes(), before + 64);
     OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
-    collect();
+    collect_roots_only();
     EXPECT_EQ(heap_used_bytes(), before);
 }
 
-static OV_NOINLINE void alloc_interior(void *volatile *slot) {
-    byte *a = (byte *)gc_alloc(48, 0);
-    hidden = a;
-    *slot = a + 16;
-}
-
-TEST_F(HeapTest, NativeStackKeepsHeadsButNotInteriorPointers) {
-    void *volatile on_stack = nullptr;
-    void *volatile interior = nullptr;
-    alloc_interior(&on_stack);
-    on_stack = (byte *)on_stack - 16;  // the head, held only by this frame
-    void *head_of_other = hidden;
-    (void)head_of_other;
-    alloc_interior(&interior);
+TEST_F(HeapTest, NativeStackKeepsItsBlocks) {
+    void *volatile on_stack = gc_alloc(48, 0);
     collect();
     EXPECT_EQ(block_state(on_stack), 1u);
-    EXPECT_EQ(block_state(hidden), 0u);  // only an interior pointer was on the stack
+}
+
+TEST_F(HeapTest, OnlyPointersToTheFirstBlockKeepAnAllocation) {
+    byte *a = (byte *)gc_alloc(48, 0);
+    byte *b = (byte *)gc_alloc(48, 0);
+    // Words as a stack scan would see them: the head of a, the second block of b.
+    void *words[2] = {a, b + 16};
+    gc_collect_start();
+    gc_collect_root(words, 2);
+    gc_collect_end();
+    EXPECT_EQ(block_state(a), 1u);
+    EXPECT_EQ(block_state(b), 0u);
 }
 
 static OV_NOINLINE void build_chain(int n) {
@@ -110,15 +109,15 @@ TEST_F(HeapTest, DeepAndWideGraphsAreMarkedPastTheMarkStack) {
     // A linked list far longer than the 64-entry mark stack, held by its head only.
     build_chain(500);
     size_t before = heap_used_bytes();
-    collect();
+    collect_roots_only();
     EXPECT_EQ(heap_used_bytes(), before);
     OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
-    collect();
+    collect_roots_only();
     EXPECT_EQ(heap_used_bytes(), 0u);
     // Wide fan-out overflows the stack too.
     build_fan(200);
     before = heap_used_bytes();
-    collect();
+    collect_roots_only();
     EXPECT_EQ(heap_used_bytes(), before);
 }
 
@@ -131,7 +130,7 @@ static OV_NOINLINE void build_plain_data() {
 
 TEST_F(HeapTest, PlainDataBlocksAreNotScanned) {
     build_plain_data();
-    collect();
+    collect_roots_only();
     EXPECT_EQ(block_state(hidden), 0u);
 }
 
@@ -191,19 +190,19 @@ TEST_F(HeapTest, FinalisersRunOnceAndMayResurrect) {
     del_resurrects = false;
     del_allocates = false;
     new_finalised();
-    collect();
+    collect_roots_only();
     EXPECT_EQ(del_calls, 1);
 
     // __del__ stores the object in a root: it must not be freed under that reference.
     del_resurrects = true;
     new_finalised();
-    collect();
+    collect_roots_only();
     EXPECT_EQ(del_calls, 2);
     EXPECT_TRUE(root_is_live_object_of_fin_type());
     // Dropped again, it is freed without a second finaliser call.
     del_resurrects = false;
     OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
-    collect();
+    collect_roots_only();
     EXPECT_EQ(del_calls, 2);
     EXPECT_EQ(block_state(hidden), 0u);
 }
@@ -213,7 +212,7 @@ TEST_F(HeapTest, FinaliserThatAllocatesGetsHeapLocked) {
     del_resurrects = false;
     del_allocates = true;
     new_finalised();
-    collect();
+    collect_roots_only();
     del_allocates = false;
     EXPECT_EQ(del_calls, 1);
     EXPECT_EQ(del_error, "MemoryError: memory allocation failed, heap is locked");
@@ -259,7 +258,7 @@ TEST_F(SmallHeapTest, FullHeapGrowsAndEmptyAreasGoBack) {
     EXPECT_FALSE(gc_ptr_on_heap(nullptr));
     EXPECT_TRUE(gc_ptr_on_heap(hidden));
     // Nothing in the added area is referenced: a collection hands it back.
-    collect();
+    collect_roots_only();
     EXPECT_EQ(OV_STATE_MEM(area).next, nullptr);
 }
 
@@ -295,7 +294,7 @@ TEST_F(HeapTest, EveryFailingAllocationOfATaskRaisesAndLeavesTheHeapUsable) {
         gc_fail_after(0);
         ASSERT_NE(exc, OV_OBJ_NULL) << "allocation " << k;
         EXPECT_TRUE(ov_obj_exception_match(exc, &ov_type_MemoryError));
-        collect();
+        collect_roots_only();
         EXPECT_NE(gc_alloc(16, 0), nullptr);
     }
 }

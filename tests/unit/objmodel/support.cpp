@@ -69,6 +69,11 @@ ov_obj_t test_str(const char *text) {
 }
 
 
+void collect_roots_only() {
+    gc_collect_start();
+    gc_collect_end();
+}
+
 size_t heap_used_bytes() {
     gc_info_t info;
     gc_info(&info);

@@ -49,6 +49,10 @@ ov_obj_t catch_exception(F fn) {
 // A heap str object with the given text (the stand-in str type prints it).
 ov_obj_t test_str(const char *text);
 
+// A collection from the state's roots alone (no native stack): exact, so tests can check
+// precisely what is freed.
+void collect_roots_only();
+
 // A collection after wiping the dead stack below the caller, so that stale copies of
 // pointers left there by earlier calls cannot keep blocks alive (the scan is conservative).
 // (A macro, so that both calls are made from the caller's own frame.)
