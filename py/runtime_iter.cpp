@@ -53,39 +53,42 @@ OV_NORETURN static void raise_not_iterator(ov_obj_t iter) {
     ov_raise_TypeError_varg(OV_ERROR_TEXT("'%q' object isn't an iterator"), (qstr)ov_obj_get_type_qstr(iter));
 }
 
-ov_obj_t ov_iternext_allow_raise(ov_obj_t iter) {
-    const ov_obj_type_t *type = ov_obj_get_type(iter);
-    ov_iternext_fun_t step = native_step(type);
+// A native step's result (*done set), or the __next__ method pair in dest.
+static ov_obj_t step_or_next_method(ov_obj_t iter, ov_obj_t *dest, bool *done) {
+    ov_iternext_fun_t step = native_step(ov_obj_get_type(iter));
     if (step != nullptr) {
         OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
+        *done = true;
         return step(iter);
     }
-    ov_obj_t dest[2];
     ov_load_method_maybe(iter, OV_QSTR___next__, dest);
     if (dest[0] == OV_OBJ_NULL) {
         raise_not_iterator(iter);
     }
-    return ov_call_method_n_kw(0, 0, dest);
+    *done = false;
+    return OV_OBJ_NULL;
+}
+
+ov_obj_t ov_iternext_allow_raise(ov_obj_t iter) {
+    ov_obj_t dest[2];
+    bool done;
+    ov_obj_t ret = step_or_next_method(iter, dest, &done);
+    return done ? ret : ov_call_method_n_kw(0, 0, dest);
 }
 
 ov_obj_t ov_iternext(ov_obj_t iter) {
     OV_STACK_CHECK();
-    const ov_obj_type_t *type = ov_obj_get_type(iter);
-    ov_iternext_fun_t step = native_step(type);
-    if (step != nullptr) {
-        OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
-        return step(iter);
-    }
     ov_obj_t dest[2];
-    ov_load_method_maybe(iter, OV_QSTR___next__, dest);
-    if (dest[0] == OV_OBJ_NULL) {
-        raise_not_iterator(iter);
+    bool done;
+    ov_obj_t ret = step_or_next_method(iter, dest, &done);
+    if (done) {
+        return ret;
     }
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
-        ov_obj_t ret = ov_call_method_n_kw(0, 0, dest);
+        ov_obj_t value = ov_call_method_n_kw(0, 0, dest);
         nlr_pop();
-        return ret;
+        return value;
     }
     ov_obj_t exc = OV_OBJ_FROM_PTR(nlr.ret_val);
     if (ov_obj_exception_match(exc, &ov_type_StopIteration)) {

@@ -53,6 +53,32 @@ static ov_obj_t new_result(const ov_stream_p_t *stream, vstr_t *vstr) {
     return ov_obj_new_bytes_from_vstr(vstr);
 }
 
+// Appends up to n bytes read from the stream to vstr. Returns the count read (0 at the end),
+// or -1 for "try again" (nothing appended); other errors raise OSError.
+static ov_int_t read_into_vstr(ov_obj_t self_in, const ov_stream_p_t *stream, vstr_t *vstr, size_t n) {
+    int error;
+    byte *p = (byte *)vstr_add_len(vstr, n);
+    ov_uint_t out_sz = stream->read(self_in, p, n, &error);
+    if (out_sz == OV_STREAM_ERROR) {
+        vstr_cut_tail_bytes(vstr, n);
+        if (error == OV_EAGAIN) {
+            return -1;
+        }
+        ov_raise_OSError(error);
+    }
+    vstr_cut_tail_bytes(vstr, n - out_sz);
+    return (ov_int_t)out_sz;
+}
+
+// The result so far when a read had to stop at "try again": None when nothing was read.
+static ov_obj_t partial_result(const ov_stream_p_t *stream, vstr_t *vstr) {
+    if (vstr->len == 0) {
+        vstr_clear(vstr);
+        return ov_const_none;
+    }
+    return new_result(stream, vstr);
+}
+
 // Number of bytes a UTF-8 sequence starting with lead byte b has.
 static size_t utf8_seq_len(byte b) {
     if (b < 0xc0) {
@@ -88,26 +114,14 @@ static ov_obj_t stream_read_all(ov_obj_t self_in, const ov_stream_p_t *stream) {
     vstr_t vstr;
     vstr_init(&vstr, 256);
     for (;;) {
-        int error;
-        byte *p = (byte *)vstr_add_len(&vstr, 256);
-        ov_uint_t out_sz = stream->read(self_in, p, 256, &error);
-        if (out_sz == OV_STREAM_ERROR) {
-            vstr_cut_tail_bytes(&vstr, 256);
-            if (error == OV_EAGAIN) {
-                if (vstr.len == 0) {
-                    vstr_clear(&vstr);
-                    return ov_const_none;
-                }
-                break;
-            }
-            ov_raise_OSError(error);
+        ov_int_t n = read_into_vstr(self_in, stream, &vstr, 256);
+        if (n < 0) {
+            return partial_result(stream, &vstr);
         }
-        vstr_cut_tail_bytes(&vstr, 256 - out_sz);
-        if (out_sz == 0) {
-            break;
+        if (n == 0) {
+            return new_result(stream, &vstr);
         }
     }
-    return new_result(stream, &vstr);
 }
 
 static ov_obj_t stream_read(size_t n_args, const ov_obj_t *args) {
@@ -127,22 +141,11 @@ static ov_obj_t stream_read(size_t n_args, const ov_obj_t *args) {
         // characters still wanted, until satisfied or the stream ends.
         size_t more = (size_t)sz;
         while (more > 0) {
-            int error;
-            byte *p = (byte *)vstr_add_len(&vstr, more);
-            ov_uint_t out_sz = stream->read(args[0], p, more, &error);
-            if (out_sz == OV_STREAM_ERROR) {
-                vstr_cut_tail_bytes(&vstr, more);
-                if (error == OV_EAGAIN) {
-                    if (vstr.len == 0) {
-                        vstr_clear(&vstr);
-                        return ov_const_none;
-                    }
-                    break;
-                }
-                ov_raise_OSError(error);
+            ov_int_t n = read_into_vstr(args[0], stream, &vstr, more);
+            if (n < 0) {
+                return partial_result(stream, &vstr);
             }
-            vstr_cut_tail_bytes(&vstr, more - out_sz);
-            if (out_sz == 0) {
+            if (n == 0) {
                 break;
             }
             size_t missing;
@@ -195,29 +198,26 @@ static ov_obj_t rw_result(ov_uint_t done, int error) {
     return ov_obj_new_int_from_uint(done);
 }
 
-static ov_obj_t stream_readinto(size_t n_args, const ov_obj_t *args) {
-    ov_get_stream_raise(args[0], OV_STREAM_OP_READ);
+// readinto(buf[, n]) and write(buf[, n]) / write(buf, off, n): one transfer over a window of buf.
+static ov_obj_t stream_buffer_transfer(size_t n_args, const ov_obj_t *args, bool write) {
+    ov_get_stream_raise(args[0], write ? OV_STREAM_OP_WRITE : OV_STREAM_OP_READ);
     ov_buffer_info_t bufinfo;
-    ov_get_buffer_raise(args[1], &bufinfo, OV_BUFFER_WRITE);
+    ov_get_buffer_raise(args[1], &bufinfo, write ? OV_BUFFER_READ : OV_BUFFER_WRITE);
     byte *start;
     size_t len;
     buffer_window(&bufinfo, n_args, args, 2, &start, &len);
     int error;
-    ov_uint_t done = ov_stream_rw(args[0], start, len, &error, OV_STREAM_RW_READ);
+    ov_uint_t done = ov_stream_rw(args[0], start, len, &error, write ? OV_STREAM_RW_WRITE : OV_STREAM_RW_READ);
     return rw_result(done, error);
+}
+
+static ov_obj_t stream_readinto(size_t n_args, const ov_obj_t *args) {
+    return stream_buffer_transfer(n_args, args, false);
 }
 OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream_readinto_obj, 2, 3, stream_readinto);
 
 static ov_obj_t stream_write(size_t n_args, const ov_obj_t *args) {
-    ov_get_stream_raise(args[0], OV_STREAM_OP_WRITE);
-    ov_buffer_info_t bufinfo;
-    ov_get_buffer_raise(args[1], &bufinfo, OV_BUFFER_READ);
-    byte *start;
-    size_t len;
-    buffer_window(&bufinfo, n_args, args, 2, &start, &len);
-    int error;
-    ov_uint_t done = ov_stream_rw(args[0], start, len, &error, OV_STREAM_RW_WRITE);
-    return rw_result(done, error);
+    return stream_buffer_transfer(n_args, args, true);
 }
 OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream_write_obj, 2, 4, stream_write);
 
@@ -230,25 +230,11 @@ static ov_obj_t stream_readline(size_t n_args, const ov_obj_t *args) {
     vstr_t vstr;
     vstr_init(&vstr, 16);
     while (max_size < 0 || (ov_int_t)vstr.len < max_size) {
-        byte *p = (byte *)vstr_add_len(&vstr, 1);
-        int error;
-        ov_uint_t out_sz = stream->read(args[0], p, 1, &error);
-        if (out_sz == OV_STREAM_ERROR) {
-            vstr_cut_tail_bytes(&vstr, 1);
-            if (error == OV_EAGAIN) {
-                if (vstr.len == 0) {
-                    vstr_clear(&vstr);
-                    return ov_const_none;
-                }
-                break;
-            }
-            ov_raise_OSError(error);
+        ov_int_t n = read_into_vstr(args[0], stream, &vstr, 1);
+        if (n < 0) {
+            return partial_result(stream, &vstr);
         }
-        if (out_sz == 0) {
-            vstr_cut_tail_bytes(&vstr, 1);
-            break;
-        }
-        if (*p == '\n') {
+        if (n == 0 || vstr.buf[vstr.len - 1] == '\n') {
             break;
         }
     }
