@@ -76,9 +76,9 @@ endmacro()
 
 # A libFuzzer target, built with clang (32-bit, ASan+UBSan) straight from its sources, and a
 # bounded ctest run over the checked-in corpus (new finds go to a scratch directory).
-#   ov_fuzz_target(name SOURCES a.cpp b.cpp ... [SECONDS n] [DEPENDS targets...])
+#   ov_fuzz_target(name SOURCES a.cpp b.cpp ... [SECONDS n] [DEPENDS targets...] [FLAGS flags...])
 function(ov_fuzz_target name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;DEPENDS;FLAGS" ${ARGN})
   if(OV_SAN OR NOT OV_FUZZ_ENABLED)
     return()
   endif()
@@ -94,7 +94,7 @@ function(ov_fuzz_target name)
   add_custom_command(OUTPUT ${out}
     COMMAND ${OV_CLANGXX} -m32 -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined
             -fno-exceptions -fno-rtti -msse2 -mfpmath=sse -ffp-contract=off -DOV_FUZZING=1
-            -I${CMAKE_SOURCE_DIR} -I${OV_GENHDR_DIR}/.. ${srcs} -o ${out}
+            -I${CMAKE_SOURCE_DIR} -I${OV_GENHDR_DIR}/.. ${F_FLAGS} ${srcs} -o ${out}
     DEPENDS ${srcs} ${F_DEPENDS}
     COMMENT "fuzz target ${name}")
   add_custom_target(${name}_build ALL DEPENDS ${out})

@@ -1,0 +1,3 @@
+def f(a, b=1, *args, c, **kw) -> int:
+    """doc"""
+    return a + b * 2 ** 3

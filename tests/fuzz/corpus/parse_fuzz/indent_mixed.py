@@ -1,0 +1,7 @@
+if a:
+	if b:
+        pass
+  elif c:
+    x
+else:
+  y
