@@ -177,13 +177,19 @@ static double double_from_bits(unsigned long long u) {
     return d;
 }
 
-ov_obj_t ov_binary_get_val(char struct_type, char val_type, uint8_t *p_base, uint8_t **ptr) {
+// Where the next value goes: native mode aligns it relative to the start of the record.
+static uint8_t *place_value(char struct_type, char val_type, uint8_t *p_base, uint8_t *p, size_t *size) {
     size_t align;
-    size_t size = ov_binary_get_size(struct_type, val_type, &align);
-    uint8_t *p = *ptr;
+    *size = ov_binary_get_size(struct_type, val_type, &align);
     if (struct_type == '@') {
         p = p_base + ((size_t)(p - p_base) + align - 1) / align * align;
     }
+    return p;
+}
+
+ov_obj_t ov_binary_get_val(char struct_type, char val_type, uint8_t *p_base, uint8_t **ptr) {
+    size_t size;
+    uint8_t *p = place_value(struct_type, val_type, p_base, *ptr, &size);
     *ptr = p + size;
     bool big_endian = struct_type == '>';
     long long v = ov_binary_get_int(size, is_signed_type(val_type), big_endian, p);
@@ -221,12 +227,8 @@ static void write_bytes(uint8_t *p, size_t size, bool big_endian, unsigned long 
 }
 
 void ov_binary_set_val(char struct_type, char val_type, ov_obj_t val_in, uint8_t *p_base, uint8_t **ptr) {
-    size_t align;
-    size_t size = ov_binary_get_size(struct_type, val_type, &align);
-    uint8_t *p = *ptr;
-    if (struct_type == '@') {
-        p = p_base + ((size_t)(p - p_base) + align - 1) / align * align;
-    }
+    size_t size;
+    uint8_t *p = place_value(struct_type, val_type, p_base, *ptr, &size);
     bool big_endian = struct_type == '>';
     unsigned long long bits;
     switch (val_type) {

@@ -355,9 +355,7 @@ void ov_str_print_quoted(const ov_print_t *print, const byte *str_data, size_t s
         ov_str_print_quoted_unicode(print, str_data, str_len);
         return;
     }
-    bool has_single = memchr(str_data, '\'', str_len) != nullptr;
-    bool has_double = memchr(str_data, '"', str_len) != nullptr;
-    char quote = has_single && !has_double ? '"' : '\'';
+    char quote = ov_str_repr_quote(str_data, str_len);
     ov_printf(print, "%c", quote);
     for (const byte *s = str_data, *top = str_data + str_len; s < top; s++) {
         byte c = *s;
@@ -1334,42 +1332,14 @@ const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj = {{&ov_type_classme
 
 // ---- Type records ------------------------------------------------------------------------------
 
-#define TEXT_METHODS                                                         \
-    {OV_ROM_QSTR(OV_QSTR_find), OV_ROM_PTR(&ov_str_find_obj)},               \
-    {OV_ROM_QSTR(OV_QSTR_rfind), OV_ROM_PTR(&ov_str_rfind_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_index), OV_ROM_PTR(&ov_str_index_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_rindex), OV_ROM_PTR(&ov_str_rindex_obj)},           \
-    {OV_ROM_QSTR(OV_QSTR_join), OV_ROM_PTR(&ov_str_join_obj)},               \
-    {OV_ROM_QSTR(OV_QSTR_split), OV_ROM_PTR(&ov_str_split_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_splitlines), OV_ROM_PTR(&ov_str_splitlines_obj)},   \
-    {OV_ROM_QSTR(OV_QSTR_rsplit), OV_ROM_PTR(&ov_str_rsplit_obj)},           \
-    {OV_ROM_QSTR(OV_QSTR_startswith), OV_ROM_PTR(&ov_str_startswith_obj)},   \
-    {OV_ROM_QSTR(OV_QSTR_endswith), OV_ROM_PTR(&ov_str_endswith_obj)},       \
-    {OV_ROM_QSTR(OV_QSTR_strip), OV_ROM_PTR(&ov_str_strip_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_lstrip), OV_ROM_PTR(&ov_str_lstrip_obj)},           \
-    {OV_ROM_QSTR(OV_QSTR_rstrip), OV_ROM_PTR(&ov_str_rstrip_obj)},           \
-    {OV_ROM_QSTR(OV_QSTR_format), OV_ROM_PTR(&ov_str_format_obj)},           \
-    {OV_ROM_QSTR(OV_QSTR_replace), OV_ROM_PTR(&ov_str_replace_obj)},         \
-    {OV_ROM_QSTR(OV_QSTR_count), OV_ROM_PTR(&ov_str_count_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_partition), OV_ROM_PTR(&ov_str_partition_obj)},     \
-    {OV_ROM_QSTR(OV_QSTR_rpartition), OV_ROM_PTR(&ov_str_rpartition_obj)},   \
-    {OV_ROM_QSTR(OV_QSTR_center), OV_ROM_PTR(&ov_str_center_obj)},           \
-    {OV_ROM_QSTR(OV_QSTR_lower), OV_ROM_PTR(&ov_str_lower_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_upper), OV_ROM_PTR(&ov_str_upper_obj)},             \
-    {OV_ROM_QSTR(OV_QSTR_isspace), OV_ROM_PTR(&ov_str_isspace_obj)},         \
-    {OV_ROM_QSTR(OV_QSTR_isalpha), OV_ROM_PTR(&ov_str_isalpha_obj)},         \
-    {OV_ROM_QSTR(OV_QSTR_isdigit), OV_ROM_PTR(&ov_str_isdigit_obj)},         \
-    {OV_ROM_QSTR(OV_QSTR_isupper), OV_ROM_PTR(&ov_str_isupper_obj)},         \
-    {OV_ROM_QSTR(OV_QSTR_islower), OV_ROM_PTR(&ov_str_islower_obj)},
-
 static const ov_rom_map_elem_t str_locals_dict_table[] = {
-    TEXT_METHODS
+    OV_STR_TEXT_METHODS
     {OV_ROM_QSTR(OV_QSTR_encode), OV_ROM_PTR(&ov_str_encode_obj)},
 };
 static OV_DEFINE_CONST_DICT(str_locals_dict, str_locals_dict_table);
 
 static const ov_rom_map_elem_t bytes_locals_dict_table[] = {
-    TEXT_METHODS
+    OV_STR_TEXT_METHODS
     {OV_ROM_QSTR(OV_QSTR_decode), OV_ROM_PTR(&ov_bytes_decode_obj)},
     {OV_ROM_QSTR(OV_QSTR_hex), OV_ROM_PTR(&ov_bytes_hex_obj)},
     {OV_ROM_QSTR(OV_QSTR_fromhex), OV_ROM_PTR(&ov_bytes_fromhex_obj)},

@@ -63,6 +63,35 @@ OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_bytes_decode_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_bytes_hex_obj);
 extern const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj;
 
+// Locals-table entries of the text methods, shared by str, bytes and bytearray.
+#define OV_STR_TEXT_METHODS                                                         \
+    {OV_ROM_QSTR(OV_QSTR_find), OV_ROM_PTR(&ov_str_find_obj)},               \
+    {OV_ROM_QSTR(OV_QSTR_rfind), OV_ROM_PTR(&ov_str_rfind_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_index), OV_ROM_PTR(&ov_str_index_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_rindex), OV_ROM_PTR(&ov_str_rindex_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_join), OV_ROM_PTR(&ov_str_join_obj)},               \
+    {OV_ROM_QSTR(OV_QSTR_split), OV_ROM_PTR(&ov_str_split_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_splitlines), OV_ROM_PTR(&ov_str_splitlines_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_rsplit), OV_ROM_PTR(&ov_str_rsplit_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_startswith), OV_ROM_PTR(&ov_str_startswith_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_endswith), OV_ROM_PTR(&ov_str_endswith_obj)},       \
+    {OV_ROM_QSTR(OV_QSTR_strip), OV_ROM_PTR(&ov_str_strip_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_lstrip), OV_ROM_PTR(&ov_str_lstrip_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_rstrip), OV_ROM_PTR(&ov_str_rstrip_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_format), OV_ROM_PTR(&ov_str_format_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_replace), OV_ROM_PTR(&ov_str_replace_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_count), OV_ROM_PTR(&ov_str_count_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_partition), OV_ROM_PTR(&ov_str_partition_obj)},     \
+    {OV_ROM_QSTR(OV_QSTR_rpartition), OV_ROM_PTR(&ov_str_rpartition_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_center), OV_ROM_PTR(&ov_str_center_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_lower), OV_ROM_PTR(&ov_str_lower_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_upper), OV_ROM_PTR(&ov_str_upper_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_isspace), OV_ROM_PTR(&ov_str_isspace_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_isalpha), OV_ROM_PTR(&ov_str_isalpha_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_isdigit), OV_ROM_PTR(&ov_str_isdigit_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_isupper), OV_ROM_PTR(&ov_str_isupper_obj)},         \
+    {OV_ROM_QSTR(OV_QSTR_islower), OV_ROM_PTR(&ov_str_islower_obj)},
+
 // Formatting (py/objstrformat.cpp).
 // fmt % args for str and bytes.
 ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fmt_len, ov_obj_t args);
@@ -82,7 +111,10 @@ ov_obj_t ov_str_unicode_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);
 // Number of code points (str) or bytes.
 size_t ov_str_char_len(const ov_obj_type_t *type, const byte *data, size_t len);
 
-// repr helpers.
+// repr helpers. The quote: single, unless the text holds a single quote and no double one.
+static inline char ov_str_repr_quote(const byte *data, size_t len) {
+    return memchr(data, '\'', len) != nullptr && memchr(data, '"', len) == nullptr ? '"' : '\'';
+}
 void ov_str_print_quoted_unicode(const ov_print_t *print, const byte *data, size_t len);
 
 #endif

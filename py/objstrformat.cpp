@@ -65,6 +65,17 @@ static void print_text_field(const ov_print_t *print, const byte *s, size_t len,
     ov_print_strn(print, (const char *)s, len, flags, fill, width);
 }
 
+// The printed form of an object as a text field.
+static void print_obj_field(const ov_print_t *print, ov_obj_t arg, ov_print_kind_t kind, bool unicode, int flags,
+    char fill, int width, int prec) {
+    vstr_t text;
+    ov_print_t text_print;
+    vstr_init_print(&text, 16, &text_print);
+    ov_obj_print_helper(&text_print, arg, kind);
+    print_text_field(print, (const byte *)text.buf, text.len, unicode, flags, fill, width, prec);
+    vstr_clear(&text);
+}
+
 // The UTF-8 text of code point c; ValueError outside the Unicode range, as chr() does.
 static size_t char_text(ov_int_t c, byte *buf) {
     if (c < 0 || c > 0x10ffff) {
@@ -295,12 +306,8 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
                     print_text_field(&print, d, l, false, flags & PF_FLAG_LEFT_ADJUST, ' ', width, prec);
                     break;
                 }
-                vstr_t text;
-                ov_print_t text_print;
-                vstr_init_print(&text, 16, &text_print);
-                ov_obj_print_helper(&text_print, arg, conv == 'r' ? PRINT_REPR : PRINT_STR);
-                print_text_field(&print, (const byte *)text.buf, text.len, !is_bytes, flags & PF_FLAG_LEFT_ADJUST, ' ', width, prec);
-                vstr_clear(&text);
+                print_obj_field(&print, arg, conv == 'r' ? PRINT_REPR : PRINT_STR, !is_bytes, flags & PF_FLAG_LEFT_ADJUST,
+                    ' ', width, prec);
                 break;
             }
             default:
@@ -522,12 +529,7 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
         print_text_field(print, d, l, true, flags, fill, width, prec);
         return;
     }
-    vstr_t text;
-    ov_print_t text_print;
-    vstr_init_print(&text, 16, &text_print);
-    ov_obj_print_helper(&text_print, arg, PRINT_STR);
-    print_text_field(print, (const byte *)text.buf, text.len, true, flags, fill, width, prec);
-    vstr_clear(&text);
+    print_obj_field(print, arg, PRINT_STR, true, flags, fill, width, prec);
 }
 
 // Text of str(arg) or repr(arg) as a str object.

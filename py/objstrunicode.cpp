@@ -124,9 +124,7 @@ static bool needs_u_escape(unichar c) {
 }
 
 void ov_str_print_quoted_unicode(const ov_print_t *print, const byte *data, size_t len) {
-    bool has_single = memchr(data, '\'', len) != nullptr;
-    bool has_double = memchr(data, '"', len) != nullptr;
-    char quote = has_single && !has_double ? '"' : '\'';
+    char quote = ov_str_repr_quote(data, len);
     ov_printf(print, "%c", quote);
     const byte *s = data;
     const byte *top = data + len;

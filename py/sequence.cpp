@@ -35,17 +35,16 @@ ov_obj_t ov_seq_extract_slice(const ov_obj_t *seq, const ov_bound_slice_t *index
     return res;
 }
 
-static ov_binary_op_t swap_order_op(ov_binary_op_t op, bool *swap) {
-    *swap = false;
-    if (op == OV_BINARY_OP_LESS) {
-        *swap = true;
-        return OV_BINARY_OP_MORE;
+// LESS and LESS_EQUAL are computed as MORE and MORE_EQUAL with the operands swapped.
+// Returns false for operators a sequence comparison does not answer.
+static bool normalise_cmp_op(ov_binary_op_t *op, bool *swap) {
+    *swap = *op == OV_BINARY_OP_LESS || *op == OV_BINARY_OP_LESS_EQUAL;
+    if (*op == OV_BINARY_OP_LESS) {
+        *op = OV_BINARY_OP_MORE;
+    } else if (*op == OV_BINARY_OP_LESS_EQUAL) {
+        *op = OV_BINARY_OP_MORE_EQUAL;
     }
-    if (op == OV_BINARY_OP_LESS_EQUAL) {
-        *swap = true;
-        return OV_BINARY_OP_MORE_EQUAL;
-    }
-    return op;
+    return *op == OV_BINARY_OP_EQUAL || *op == OV_BINARY_OP_MORE || *op == OV_BINARY_OP_MORE_EQUAL;
 }
 
 // Result for two sequences with an equal common prefix.
@@ -59,60 +58,47 @@ static bool cmp_lengths(ov_binary_op_t op, size_t len1, size_t len2) {
     return len1 >= len2;  // MORE_EQUAL
 }
 
-bool ov_seq_cmp_bytes(ov_binary_op_t op, const byte *data1, size_t len1, const byte *data2, size_t len2) {
-    if (op == OV_BINARY_OP_EQUAL && len1 != len2) {
+// The comparison walk shared by items and bytes: differ(i) tells whether the pair at i is
+// unequal, decide(i) gives the answer of the (normalised) operator for that pair.
+template <typename T, typename Differ, typename Decide>
+static bool seq_cmp(ov_binary_op_t op, const T *a, size_t alen, const T *b, size_t blen, Differ differ, Decide decide) {
+    if (op == OV_BINARY_OP_EQUAL && alen != blen) {
         return false;
     }
     bool swap;
-    op = swap_order_op(op, &swap);
-    if (op != OV_BINARY_OP_EQUAL && op != OV_BINARY_OP_MORE && op != OV_BINARY_OP_MORE_EQUAL) {
+    if (!normalise_cmp_op(&op, &swap)) {
         return false;
     }
     if (swap) {
-        const byte *t = data1;
-        data1 = data2;
-        data2 = t;
-        size_t tl = len1;
-        len1 = len2;
-        len2 = tl;
+        const T *t = a;
+        a = b;
+        b = t;
+        size_t tl = alen;
+        alen = blen;
+        blen = tl;
     }
-    size_t n = OV_MIN(len1, len2);
-    int r = memcmp(data1, data2, n);
-    if (r != 0) {
-        return op != OV_BINARY_OP_EQUAL && r > 0;
+    size_t n = OV_MIN(alen, blen);
+    for (size_t i = 0; i < n; i++) {
+        if (differ(a[i], b[i])) {
+            // The first differing pair decides; EQUAL is then false.
+            return op != OV_BINARY_OP_EQUAL && decide(op, a[i], b[i]);
+        }
     }
-    return cmp_lengths(op, len1, len2);
+    return cmp_lengths(op, alen, blen);
+}
+
+bool ov_seq_cmp_bytes(ov_binary_op_t op, const byte *data1, size_t len1, const byte *data2, size_t len2) {
+    return seq_cmp(op, data1, len1, data2, len2, [](byte x, byte y) { return x != y; },
+        [](ov_binary_op_t, byte x, byte y) { return x > y; });
 }
 
 bool ov_seq_cmp_objs(ov_binary_op_t op, const ov_obj_t *items1, size_t len1, const ov_obj_t *items2, size_t len2) {
-    if (op == OV_BINARY_OP_EQUAL && len1 != len2) {
-        return false;
-    }
-    bool swap;
-    op = swap_order_op(op, &swap);
-    if (op != OV_BINARY_OP_EQUAL && op != OV_BINARY_OP_MORE && op != OV_BINARY_OP_MORE_EQUAL) {
-        return false;
-    }
-    if (swap) {
-        const ov_obj_t *t = items1;
-        items1 = items2;
-        items2 = t;
-        size_t tl = len1;
-        len1 = len2;
-        len2 = tl;
-    }
-    size_t n = OV_MIN(len1, len2);
-    for (size_t i = 0; i < n; i++) {
-        if (!ov_obj_equal(items1[i], items2[i])) {
-            if (op == OV_BINARY_OP_EQUAL) {
-                return false;
-            }
-            // The first differing pair decides; MORE_EQUAL on unequal items is MORE.
-            ov_binary_op_t item_op = op == OV_BINARY_OP_MORE_EQUAL ? OV_BINARY_OP_MORE : op;
-            return ov_binary_op(item_op, items1[i], items2[i]) == ov_const_true;
-        }
-    }
-    return cmp_lengths(op, len1, len2);
+    return seq_cmp(op, items1, len1, items2, len2, [](ov_obj_t x, ov_obj_t y) { return !ov_obj_equal(x, y); },
+        [](ov_binary_op_t cmp, ov_obj_t x, ov_obj_t y) {
+            // MORE_EQUAL on an unequal pair is MORE.
+            ov_binary_op_t item_op = cmp == OV_BINARY_OP_MORE_EQUAL ? OV_BINARY_OP_MORE : cmp;
+            return ov_binary_op(item_op, x, y) == ov_const_true;
+        });
 }
 
 ov_obj_t ov_seq_index_obj(const ov_obj_t *items, size_t len, size_t n_args, const ov_obj_t *args) {
