@@ -2,6 +2,7 @@
 #include "py/objarray.h"
 
 #include "py/binary.h"
+#include "py/gc.h"
 #include "py/objexcept.h"
 #include "py/objslice.h"
 #include "py/objstr.h"
@@ -129,7 +130,14 @@ static void array_reserve(ov_obj_array_t *o, size_t n, bool exact) {
         __builtin_mul_overflow(new_alloc, sz, &new_alloc)) {
         ov_raise_MemoryError();
     }
-    o->items = m_realloc(o->items, new_alloc);
+    if (gc_ptr_on_heap(o->items)) {
+        o->items = m_realloc(o->items, new_alloc);
+    } else {
+        // Memory lent by C code (a bytearray by reference) is copied, never reallocated.
+        void *p = m_malloc_without_collect(new_alloc);
+        memcpy(p, o->items, o->len * sz);
+        o->items = p;
+    }
     o->free += extra;
 }
 
