@@ -23,6 +23,12 @@ ov_obj_t ov_module_get_builtin(qstr module_name, bool extensible);
 ov_obj_t ov_builtin___import___default(size_t n_args, const ov_obj_t *args);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin___import___obj);
 
+// The code-execution and help built-ins (py/builtinevex.cpp, py/builtinhelp.cpp).
+OV_DECLARE_CONST_FUN_OBJ_3(ov_builtin_compile_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_eval_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_exec_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_help_obj);
+
 extern const ov_obj_module_t ov_module___main__;
 extern const ov_obj_module_t ov_module___future__;
 extern const ov_obj_module_t ov_module_orvane;

@@ -6,6 +6,9 @@
 #include "py/ovprint.h"
 #include "py/runtime.h"
 #include "py/stream.h"
+#include "py/unicode.h"
+
+#include <math.h>
 
 // ---- Classes and the prompt ---------------------------------------------------------------
 
@@ -57,8 +60,10 @@ static ov_obj_t format_with(const char *fmt, ov_obj_t o) {
 }
 
 static ov_obj_t builtin_bin(ov_obj_t o) {
-    ov_obj_t args[2] = {OV_OBJ_NEW_QSTR(OV_QSTR__brace_open__colon__hash_b_brace_close_), o};
-    return ov_str_format_obj.fun.kw(2, args, NULL);
+    vstr_t vstr;
+    vstr_init(&vstr, 16);
+    ov_obj_str_format_helper(&vstr, (const byte *)"{:#b}", 5, 1, &o, NULL);
+    return ov_obj_new_str_from_vstr(&vstr);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(builtin_bin_obj, builtin_bin);
 
@@ -125,9 +130,9 @@ static ov_obj_t builtin_chr(ov_obj_t o) {
     if (c < 0 || c > 0x10ffff) {
         ov_raise_ValueError(OV_ERROR_TEXT("chr() arg not in range(0x110000)"));
     }
-    char buf[4];
+    byte buf[4];
     size_t len = ov_utf8_encode((unichar)c, buf);
-    return ov_obj_new_str_via_qstr(buf, len);
+    return ov_obj_new_str_via_qstr((const char *)buf, len);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(builtin_chr_obj, builtin_chr);
 
@@ -433,11 +438,6 @@ static ov_obj_t builtin_print(size_t n_args, const ov_obj_t *args, ov_map_t *kw_
 static OV_DEFINE_CONST_FUN_OBJ_KW(builtin_print_obj, 0, builtin_print);
 
 // ---- The table ----------------------------------------------------------------------------------
-
-OV_DECLARE_CONST_FUN_OBJ_3(ov_builtin_compile_obj);
-OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_eval_obj);
-OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_exec_obj);
-OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_help_obj);
 
 #define BUILTIN_EXC_ENTRY(name, qname, base) {OV_ROM_QSTR(qname), OV_ROM_PTR(&ov_type_##name)},
 
