@@ -60,7 +60,9 @@ static bool is_tail_of_identifier(unichar c) {
 }
 
 static void next_char(ov_lexer_t *lex) {
-    if (lex->chr0 == '\n') {
+    // Injected text has no place in the source: its tokens keep the position after the string.
+    if (lex->fstring_args_idx != 0) {
+    } else if (lex->chr0 == '\n') {
         lex->line += 1;
         lex->column = 1;
     } else if (lex->chr0 == '\t') {

@@ -147,6 +147,10 @@ TEST_F(LexerTest, PositionsOfTokens) {
     EXPECT_EQ(lex_text("x\n\ty = 'a'\n", true),
         "NAME(x)@1:1\nNEWLINE@1:2\nINDENT@2:9\nNAME(y)@2:9\nDEL_EQUAL@2:11\nSTRING(\"a\")@2:13\nNEWLINE@2:16\n"
         "DEDENT@3:1\nEND@3:1");
+    // The .format() call of an f-string stands where the string ends.
+    EXPECT_EQ(lex_text("f'{a}' 1", true),
+        "STRING(\"{}\")@1:1\nDEL_PERIOD@1:8\nNAME(format)@1:8\nDEL_PAREN_OPEN@1:8\nDEL_PAREN_OPEN@1:8\nNAME(a)@1:8\n"
+        "DEL_PAREN_CLOSE@1:8\nDEL_COMMA@1:8\nDEL_PAREN_CLOSE@1:8\nINTEGER(1)@1:8\nNEWLINE@1:9\nEND@2:1");
 }
 
 TEST_F(LexerTest, DebugNameFollowsOptimisationLevel) {
