@@ -840,9 +840,14 @@ TEST_F(CompileTest, FixedWidthFieldLimits) {
         }
         return src;
     };
-    EXPECT_NE(compile_source(nested(127)).text.find("UNWIND_JUMP"), std::string::npos);
-    EXPECT_NE(compile_source(nested(127)).text.find("levels=127"), std::string::npos);
+    // The nesting recurses in the compiler: give it more than the board's stack, so that the
+    // field is what stops it (sanitizer builds use much larger frames).
+    ov_stack_set_limit(4 << 20);
+    std::string at127 = compile_source(nested(127)).text;
+    EXPECT_NE(at127.find("UNWIND_JUMP"), std::string::npos) << at127.substr(0, 80);
+    EXPECT_NE(at127.find("levels=127"), std::string::npos);
     EXPECT_EQ(compile_source(nested(128)).text, "SyntaxError: too many nested blocks @130");
+    ov_stack_set_limit(OV_DEFAULT_STACK_LIMIT);
 }
 
 TEST_F(CompileTest, CompilerLimitsRaiseInsteadOfCrashing) {
