@@ -32,7 +32,8 @@ static volatile sig_atomic_t stop_signal;
 
 void host_console_restore(void) {
     if (tty_raw) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+        // Now, without waiting for output to drain: the terminal may be gone already.
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         tty_raw = false;
     }
 }

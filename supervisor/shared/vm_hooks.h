@@ -44,7 +44,7 @@ bool supervisor_vm_is_interrupted(void);
 void supervisor_vm_handle_pending(void);
 bool supervisor_vm_is_reload_exception(uintptr_t exception);
 // Writes the exception with its traceback into `buf` (at most `capacity` bytes, no NUL) and
-// returns the full length of the text.
+// returns the full length of the text. `buf` is null when `capacity` is 0 (only counting).
 size_t supervisor_vm_format_exception(uintptr_t exception, char *buf, size_t capacity);
 // The exception's type name, for the status text.
 const char *supervisor_vm_exception_type_name(uintptr_t exception);

@@ -132,7 +132,9 @@ bool supervisor_vm_is_reload_exception(uintptr_t) {
 size_t supervisor_vm_format_exception(uintptr_t, char *buf, size_t capacity) {
     static const char text[] = "Traceback: ValueError";
     size_t n = sizeof(text) - 1;
-    memcpy(buf, text, capacity < n ? capacity : n);
+    if (buf) {
+        memcpy(buf, text, capacity < n ? capacity : n);
+    }
     return n;
 }
 const char *supervisor_vm_exception_type_name(uintptr_t) {
@@ -199,6 +201,7 @@ struct Cycle {
     size_t seen = 0;
 
     explicit Cycle(const Script &s) {
+        signal(SIGPIPE, SIG_IGN); // a child that died shows up as a failed expectation
         script = s;
         int in[2], out[2];
         EXPECT_EQ(pipe(in), 0);
@@ -207,8 +210,7 @@ struct Cycle {
         if (pid == 0) {
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
+            // The child's log (and any sanitizer report) stays on the test's stderr.
             close(in[1]);
             close(out[0]);
             host_console_start(true);
