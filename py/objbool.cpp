@@ -2,10 +2,7 @@
 #include "py/obj.h"
 #include "py/objexcept.h"
 #include "py/ovprint.h"
-
-// Operator dispatch of the runtime.
-ov_obj_t ov_unary_op(ov_unary_op_t op, ov_obj_t arg);
-ov_obj_t ov_binary_op(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs);
+#include "py/runtime.h"
 
 #define BOOL_VALUE(o) ((o) == ov_const_true ? 1 : 0)
 

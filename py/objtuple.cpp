@@ -1,18 +1,9 @@
 // tuple: an immutable item array stored inline; the empty tuple is one shared constant.
 #include "py/obj.h"
 #include "py/objexcept.h"
+#include "py/objslice.h"
 #include "py/ovprint.h"
-
-// From the runtime (operators, iteration) and the sequence helpers.
-ov_obj_t ov_unary_op(ov_unary_op_t op, ov_obj_t arg);
-ov_obj_t ov_getiter(ov_obj_t obj, ov_obj_iter_buf_t *iter_buf);
-ov_obj_t ov_iternext(ov_obj_t iter);
-bool ov_seq_get_fast_slice_indexes(size_t len, ov_obj_t slice, ov_bound_slice_t *indexes);
-bool ov_seq_cmp_objs(ov_binary_op_t op, const ov_obj_t *items1, size_t len1, const ov_obj_t *items2, size_t len2);
-ov_obj_t ov_seq_index_obj(const ov_obj_t *items, size_t len, size_t n_args, const ov_obj_t *args);
-ov_obj_t ov_seq_count_obj(const ov_obj_t *items, size_t len, ov_obj_t value);
-size_t ov_seq_multiply_len(size_t item_sz, size_t len, ov_int_t times);
-void ov_seq_multiply(const void *items, size_t item_sz, size_t len, size_t times, void *dest);
+#include "py/runtime.h"
 
 const ov_obj_tuple_t ov_const_empty_tuple_obj = {{&ov_type_tuple}, 0};
 
@@ -178,7 +169,7 @@ ov_obj_t ov_obj_tuple_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
         return OV_OBJ_NULL;  // no store or delete
     }
     ov_obj_tuple_t *self = (ov_obj_tuple_t *)self_in;
-    if (ov_obj_is_type(index, &ov_type_slice)) {
+    if (ov_obj_is_slice(index)) {
         ov_bound_slice_t slice;
         if (!ov_seq_get_fast_slice_indexes(self->len, index, &slice)) {
             ov_raise_NotImplementedError(OV_ERROR_TEXT("only slices with step=1 (aka None) are supported"));
