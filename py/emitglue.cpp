@@ -47,3 +47,17 @@ ov_obj_t ov_make_closure_from_proto_fun(const ov_raw_code_t *rc, const ov_module
     }
     return ov_obj_new_closure(fun, n_closed_over & 0xff, args);
 }
+
+const char *ov_raw_code_verify(const ov_raw_code_t *rc, size_t n_qstr, size_t n_obj) {
+    if (rc->kind != OV_CODE_BYTECODE) {
+        return "no code";
+    }
+    size_t scratch_len = (rc->fun_data_len + 7) / 8;
+    uint8_t *scratch = (uint8_t *)m_malloc_without_collect(OV_MAX(scratch_len, (size_t)1));
+    const char *fault = ov_bc_verify(rc->fun_data, rc->fun_data_len, rc->n_children, n_qstr, n_obj, scratch);
+    m_free(scratch);
+    for (size_t i = 0; fault == nullptr && i < rc->n_children; ++i) {
+        fault = ov_raw_code_verify(rc->children[i], n_qstr, n_obj);
+    }
+    return fault;
+}

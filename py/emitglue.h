@@ -61,6 +61,10 @@ ov_obj_t ov_make_function_from_proto_fun(const ov_raw_code_t *rc, const ov_modul
 ov_obj_t ov_make_closure_from_proto_fun(const ov_raw_code_t *rc, const ov_module_context_t *context,
     size_t n_closed_over, const ov_obj_t *args);
 
+// The structural check of py/bc.h (ov_bc_verify) over rc and all its children; null when
+// every block is sound, else the first fault found.
+const char *ov_raw_code_verify(const ov_raw_code_t *rc, size_t n_qstr, size_t n_obj);
+
 // Disassembly (py/showbc.cpp). cm may be null; names and constants then print as indices.
 // n_qstr and n_obj bound the lookups into cm's tables.
 void ov_raw_code_print(const ov_print_t *print, const ov_raw_code_t *rc, const ov_module_constants_t *cm,

@@ -5,8 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-
 #include "py/bc.h"
 #include "py/compile.h"
 #include "py/gc.h"
@@ -28,19 +26,6 @@ static bool expected_exception(ov_obj_t exc) {
            || ov_obj_exception_match(exc, &ov_type_RuntimeError); // long names, depth, jump range
 }
 
-static void verify_tree(const ov_raw_code_t *rc, size_t n_qstr, size_t n_obj) {
-    if (rc->kind != OV_CODE_BYTECODE) {
-        abort();
-    }
-    std::string scratch((rc->fun_data_len + 7) / 8, '\0');
-    if (ov_bc_verify(rc->fun_data, rc->fun_data_len, rc->n_children, n_qstr, n_obj, (uint8_t *)scratch.data()) != nullptr) {
-        abort();
-    }
-    for (size_t i = 0; i < rc->n_children; ++i) {
-        verify_tree(rc->children[i], n_qstr, n_obj);
-    }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ov_stack_ctrl_init();
     // The first byte picks the input kind and the prompt mode, so one corpus covers both.
@@ -56,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         size_t n_qstr;
         size_t n_obj;
         ov_raw_code_t *rc = ov_compile_to_raw_code(&tree, qstr_from_str("<fuzz>"), pick == 1, context, &n_qstr, &n_obj);
-        verify_tree(rc, n_qstr, n_obj);
+        if (ov_raw_code_verify(rc, n_qstr, n_obj) != nullptr) {
+            abort();
+        }
         nlr_pop();
     } else if (!expected_exception((ov_obj_t)nlr.ret_val)) {
         abort();
