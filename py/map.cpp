@@ -123,6 +123,17 @@ static inline bool keys_match(ov_obj_t stored, ov_obj_t key, bool compare_only_p
     return stored == key || (!compare_only_ptrs && ov_obj_equal(stored, key));
 }
 
+// Puts a new key in slot (its value still to be stored by the caller).
+static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t key) {
+    map->used++;
+    slot->key = key;
+    slot->value = OV_OBJ_NULL;
+    if (!ov_obj_is_qstr(key)) {
+        map->all_keys_are_qstrs = 0;
+    }
+    return slot;
+}
+
 static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind,
     bool compare_only_ptrs) {
     ov_map_elem_t *elem = &map->table[0];
@@ -150,13 +161,7 @@ static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_l
         memset(map->table + map->alloc, 0, 4 * sizeof(ov_map_elem_t));
         map->alloc += 4;
     }
-    elem = &map->table[map->used++];
-    elem->key = index;
-    elem->value = OV_OBJ_NULL;
-    if (!ov_obj_is_qstr(index)) {
-        map->all_keys_are_qstrs = 0;
-    }
-    return elem;
+    return map_store_new(map, &map->table[map->used], index);
 }
 
 ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind) {
@@ -177,13 +182,6 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
 
     if (map->is_ordered) {
         return map_lookup_ordered(map, index, lookup_kind, compare_only_ptrs);
-    }
-
-    if (map->alloc == 0) {
-        if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-            return NULL;
-        }
-        ov_map_rehash(map);
     }
 
     for (;;) {
@@ -209,16 +207,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
                 if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
                     return NULL;
                 }
-                if (avail_slot == NULL) {
-                    avail_slot = slot;
-                }
-                map->used++;
-                avail_slot->key = index;
-                avail_slot->value = OV_OBJ_NULL;
-                if (!ov_obj_is_qstr(index)) {
-                    map->all_keys_are_qstrs = 0;
-                }
-                return avail_slot;
+                return map_store_new(map, avail_slot != NULL ? avail_slot : slot, index);
             } else if (slot->key == OV_OBJ_SENTINEL) {
                 if (avail_slot == NULL) {
                     avail_slot = slot;
@@ -248,13 +237,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
                     return NULL;
                 }
                 if (avail_slot != NULL) {
-                    map->used++;
-                    avail_slot->key = index;
-                    avail_slot->value = OV_OBJ_NULL;
-                    if (!ov_obj_is_qstr(index)) {
-                        map->all_keys_are_qstrs = 0;
-                    }
-                    return avail_slot;
+                    return map_store_new(map, avail_slot, index);
                 }
                 // Every slot holds a live key.
                 ov_map_rehash(map);

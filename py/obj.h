@@ -179,22 +179,25 @@ typedef struct _ov_getiter_iternext_custom_t {
 struct _ov_obj_dict_t;
 
 // The type record. Slot k (1-based) of a record lives in slots[k - 1]; index 0 = no slot.
-struct _ov_obj_type_t {
-    ov_obj_base_t base;  // always ov_type_type
-    uint16_t flags;
-    uint16_t name;  // qstr
-    uint8_t slot_index_make_new;
-    uint8_t slot_index_print;
-    uint8_t slot_index_call;
-    uint8_t slot_index_unary_op;
-    uint8_t slot_index_binary_op;
-    uint8_t slot_index_attr;
-    uint8_t slot_index_subscr;
-    uint8_t slot_index_iter;
-    uint8_t slot_index_buffer;
-    uint8_t slot_index_protocol;
-    uint8_t slot_index_parent;
+#define OV_OBJ_TYPE_HEADER                    \
+    ov_obj_base_t base; /* always ov_type_type */ \
+    uint16_t flags;                               \
+    uint16_t name; /* qstr */                     \
+    uint8_t slot_index_make_new;                  \
+    uint8_t slot_index_print;                     \
+    uint8_t slot_index_call;                      \
+    uint8_t slot_index_unary_op;                  \
+    uint8_t slot_index_binary_op;                 \
+    uint8_t slot_index_attr;                      \
+    uint8_t slot_index_subscr;                    \
+    uint8_t slot_index_iter;                      \
+    uint8_t slot_index_buffer;                    \
+    uint8_t slot_index_protocol;                  \
+    uint8_t slot_index_parent;                    \
     uint8_t slot_index_locals_dict;
+
+struct _ov_obj_type_t {
+    OV_OBJ_TYPE_HEADER
 #if defined(__clang__)
     // clang cannot initialise an open array; its builds (the fuzz targets) give every static
     // record room for all slots instead.
@@ -206,21 +209,7 @@ struct _ov_obj_type_t {
 
 // The same header without slots; run-time type records are this followed by slot words.
 typedef struct _ov_obj_empty_type_t {
-    ov_obj_base_t base;
-    uint16_t flags;
-    uint16_t name;
-    uint8_t slot_index_make_new;
-    uint8_t slot_index_print;
-    uint8_t slot_index_call;
-    uint8_t slot_index_unary_op;
-    uint8_t slot_index_binary_op;
-    uint8_t slot_index_attr;
-    uint8_t slot_index_subscr;
-    uint8_t slot_index_iter;
-    uint8_t slot_index_buffer;
-    uint8_t slot_index_protocol;
-    uint8_t slot_index_parent;
-    uint8_t slot_index_locals_dict;
+    OV_OBJ_TYPE_HEADER
 } ov_obj_empty_type_t;
 static_assert(sizeof(ov_obj_empty_type_t) == offsetof(ov_obj_type_t, slots), "type header layout");
 #define OV_OBJ_TYPE_NUM_SLOTS (12)

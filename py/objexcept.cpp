@@ -703,33 +703,17 @@ void ov_raise_type_arg(const ov_obj_type_t *exc_type, ov_obj_t arg) {
     nlr_raise(ov_obj_new_exception_arg1(exc_type, arg));
 }
 
-void ov_raise_ValueError(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_ValueError, msg);
-}
-
-void ov_raise_TypeError(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_TypeError, msg);
-}
-
-void ov_raise_AttributeError(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_AttributeError, msg);
-}
-
-void ov_raise_RuntimeError(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_RuntimeError, msg);
-}
-
-void ov_raise_IndexError(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_IndexError, msg);
-}
-
-void ov_raise_NotImplementedError(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_NotImplementedError, msg);
-}
-
-void ov_raise_OSError_msg(ov_rom_error_text_t msg) {
-    ov_raise_msg(&ov_type_OSError, msg);
-}
+#define OV_DEFINE_RAISE(fun_name, type_name)          \
+    void ov_raise_##fun_name(ov_rom_error_text_t msg) { \
+        ov_raise_msg(&ov_type_##type_name, msg);        \
+    }
+OV_DEFINE_RAISE(ValueError, ValueError)
+OV_DEFINE_RAISE(TypeError, TypeError)
+OV_DEFINE_RAISE(AttributeError, AttributeError)
+OV_DEFINE_RAISE(RuntimeError, RuntimeError)
+OV_DEFINE_RAISE(IndexError, IndexError)
+OV_DEFINE_RAISE(NotImplementedError, NotImplementedError)
+OV_DEFINE_RAISE(OSError_msg, OSError)
 
 #define OV_DEFINE_RAISE_VARG(name)                                 \
     void ov_raise_##name##_varg(ov_rom_error_text_t fmt, ...) {    \
