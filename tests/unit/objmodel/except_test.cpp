@@ -281,3 +281,23 @@ TEST_F(ExceptTest, JumpRestoresThePythonStack) {
 TEST_F(ExceptTest, JumpWithoutHandlerIsACoreFault) {
     EXPECT_DEATH(ov_raise_ValueError(NULL), "safe mode reason 7");
 }
+
+// The static exceptions live in the state record's roots: what they point to survives.
+static OV_NOINLINE void give_static_exceptions_heap_parts() {
+    ov_obj_t kbd = OV_OBJ_FROM_PTR(&OV_STATE_VM(ov_kbd_exception));
+    ov_obj_exception_add_traceback(kbd, OV_QSTR_print, 7, OV_QSTR_len);
+    ov_obj_exception_get_native(kbd)->context = exc_with(&ov_type_ValueError, "ctx");
+}
+
+TEST_F(ExceptTest, StaticExceptionsKeepTheirTracebackAndContext) {
+    give_static_exceptions_heap_parts();
+    collect_roots_only();
+    collect_roots_only();
+    (void)m_malloc(4096);  // would reuse freed blocks
+    EXPECT_EQ(traceback_text(OV_OBJ_FROM_PTR(&OV_STATE_VM(ov_kbd_exception))),
+        "ValueError: ctx\n"
+        "\nDuring handling of the above exception, another exception occurred:\n\n"
+        "Traceback (most recent call last):\r\n"
+        "  File \"print\", line 7, in len\r\n"
+        "KeyboardInterrupt: \n");
+}
