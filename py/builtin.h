@@ -29,6 +29,14 @@ OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_eval_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_exec_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_help_obj);
 
+// Attribute load/store over a zero-terminated key list and a value array, for modules whose
+// constant dictionary cannot hold a writable value; sys is the one that uses it.
+void ov_module_generic_attr(qstr attr, ov_obj_t *dest, const uint16_t *keys, ov_obj_t *values);
+void ov_module_sys_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
+
+extern const ov_obj_module_t ov_module_sys;
+extern const ov_obj_module_t ov_module_errno;
+extern const ov_obj_module_t ov_module_gc;
 extern const ov_obj_module_t ov_module___main__;
 extern const ov_obj_module_t ov_module___future__;
 extern const ov_obj_module_t ov_module_orvane;

@@ -24,15 +24,19 @@ const ov_obj_module_t ov_module_orvane = {{&ov_type_module}, (ov_obj_dict_t *)&o
 // Modules appear here as they are built, in the order the module listing shows them.
 static const ov_rom_map_elem_t builtin_module_table[] = {
     {OV_ROM_QSTR(OV_QSTR_builtins), OV_ROM_PTR(&ov_module_builtins)},
+    {OV_ROM_QSTR(OV_QSTR_gc), OV_ROM_PTR(&ov_module_gc)},
     {OV_ROM_QSTR(OV_QSTR_orvane), OV_ROM_PTR(&ov_module_orvane)},
+    {OV_ROM_QSTR(OV_QSTR_sys), OV_ROM_PTR(&ov_module_sys)},
     {OV_ROM_QSTR(OV_QSTR___future__), OV_ROM_PTR(&ov_module___future__)},
     {OV_ROM_QSTR(OV_QSTR___main__), OV_ROM_PTR(&ov_module___main__)},
 };
 OV_DEFINE_CONST_MAP(ov_builtin_module_map, builtin_module_table);
 
 // Consulted only after the filesystem, so that a file of the same name replaces them.
-// (No module of that kind is built in yet.)
-const ov_map_t ov_builtin_extensible_module_map = {1, 1, 1, 0, 0, nullptr};
+static const ov_rom_map_elem_t builtin_extensible_module_table[] = {
+    {OV_ROM_QSTR(OV_QSTR_errno), OV_ROM_PTR(&ov_module_errno)},
+};
+OV_DEFINE_CONST_MAP(ov_builtin_extensible_module_map, builtin_extensible_module_table);
 
 ov_obj_t ov_module_get_builtin(qstr module_name, bool extensible) {
     const ov_map_t *table = extensible ? &ov_builtin_extensible_module_map : &ov_builtin_module_map;

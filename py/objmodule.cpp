@@ -1,5 +1,6 @@
 // Module objects: a namespace dictionary behind attribute access, and the registry entry
 // made for every module created at run time.
+#include "py/builtin.h"
 #include "py/emitglue.h"
 #include "py/ovprint.h"
 #include "py/runtime.h"
@@ -18,6 +19,13 @@ static void module_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kin
     }
 }
 
+// Modules whose constant table cannot hold everything delegate the rest: only sys does.
+static void module_attr_try_delegation(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
+    if (self_in == OV_OBJ_FROM_PTR(&ov_module_sys)) {
+        ov_module_sys_attr(self_in, attr, dest);
+    }
+}
+
 static void module_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     ov_obj_module_t *self = OV_OBJ_TO_PTR(self_in);
     ov_obj_dict_t *dict = self->globals;
@@ -31,13 +39,19 @@ static void module_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
             elem = ov_map_lookup(&dict->map, OV_OBJ_NEW_QSTR(OV_QSTR___getattr__), OV_MAP_LOOKUP);
             if (elem != nullptr) {
                 dest[0] = ov_call_function_1(elem->value, OV_OBJ_NEW_QSTR(attr));
+                return;
             }
+        }
+        if (dest[0] == OV_OBJ_NULL) {
+            module_attr_try_delegation(self_in, attr, dest);
         }
         return;
     }
     if (dict->map.is_fixed) {
         if (self != &ov_module_builtins) {
-            return;  // a built-in module's table is read-only: the store fails
+            // A built-in module's table is read-only: only its delegate may take the store.
+            module_attr_try_delegation(self_in, attr, dest);
+            return;
         }
         // User assignments to built-in names go to the override dictionary.
         if (OV_STATE_VM(ov_module_builtins_override_dict) == nullptr) {
