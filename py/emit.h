@@ -79,6 +79,7 @@ typedef struct _emit_t {
     uint8_t *code_base;       // prelude/code info, then bytecode
     size_t code_alloc;        // bytes allocated at code_base
     size_t n_info;
+    size_t n_info_encoded;    // the n_info written into this pass's size field
     size_t n_cell;
     size_t n_children;        // children counted in the previous pass
     size_t prelude_info_start; // code_info_offset where the code-info block starts

@@ -345,6 +345,7 @@ void ov_emit_bc_start_pass(emit_t *emit, pass_kind_t pass, scope_t *scope) {
     }
     // Size field, from the previous pass's sizes (not counted in the stack-size pass).
     if (pass >= OV_PASS_CODE_SIZE) {
+        emit->n_info_encoded = emit->n_info;
         n = ov_bc_encode_size(nullptr, emit->n_info, emit->n_cell);
         c = code_info_reserve(emit, n);
         if (c != nullptr) {
@@ -397,7 +398,10 @@ bool ov_emit_bc_end_pass(emit_t *emit) {
     if (emit->pass != OV_PASS_EMIT) {
         return true;
     }
-    if (emit->code_info_offset != emit->code_info_size || emit->bytecode_offset != emit->bytecode_size) {
+    // The block is final only when nothing moved, including the code-info length that the
+    // size field recorded at the start of this pass.
+    if (emit->code_info_offset != emit->code_info_size || emit->bytecode_offset != emit->bytecode_size
+        || emit->n_info != emit->n_info_encoded) {
         size_t need = emit->code_info_offset + emit->bytecode_offset;
         if (need > emit->code_alloc) {
             // A jump grew: give the next pass room for the new layout.
