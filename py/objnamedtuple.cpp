@@ -43,16 +43,27 @@ static void namedtuple_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     size_t i = ov_obj_namedtuple_find_field(type, attr);
     if (i != (size_t)-1) {
         dest[0] = ((ov_obj_namedtuple_t *)OV_OBJ_TO_PTR(self_in))->items[i];
-    } else if (attr == OV_QSTR__fields) {
-        ov_obj_t t = ov_obj_new_tuple(type->n_fields, nullptr);
-        ov_obj_tuple_t *tp = OV_OBJ_TO_PTR(t);
-        for (size_t k = 0; k < type->n_fields; k++) {
-            tp->items[k] = OV_OBJ_NEW_QSTR(type->fields[k]);
-        }
-        dest[0] = t;
     } else {
-        dest[1] = OV_OBJ_SENTINEL;  // methods of tuple (count, index)
+        dest[1] = OV_OBJ_SENTINEL;  // _fields and the tuple methods, from the type's dict
     }
+}
+
+// The type's dictionary: the methods of tuple, and _fields (the names, as a tuple).
+static ov_obj_dict_t *namedtuple_locals(size_t n_fields, const qstr *fields) {
+    ov_obj_t dict = ov_obj_new_dict(3);
+    ov_map_t *tuple_locals = &OV_OBJ_TYPE_GET_SLOT(&ov_type_tuple, locals_dict)->map;
+    for (size_t i = 0; i < tuple_locals->alloc; i++) {
+        if (ov_map_slot_is_filled(tuple_locals, i)) {
+            ov_obj_dict_store(dict, tuple_locals->table[i].key, tuple_locals->table[i].value);
+        }
+    }
+    ov_obj_t names = ov_obj_new_tuple(n_fields, nullptr);
+    ov_obj_tuple_t *t = OV_OBJ_TO_PTR(names);
+    for (size_t k = 0; k < n_fields; k++) {
+        t->items[k] = OV_OBJ_NEW_QSTR(fields[k]);
+    }
+    ov_obj_dict_store(dict, OV_OBJ_NEW_QSTR(OV_QSTR__fields), names);
+    return OV_OBJ_TO_PTR(dict);
 }
 
 static ov_obj_t namedtuple_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
@@ -101,7 +112,7 @@ ov_obj_t ov_obj_new_namedtuple_type(qstr name, size_t n_fields, const qstr *fiel
     OV_OBJ_TYPE_SET_SLOT(t, subscr, ov_obj_tuple_subscr, 5);
     OV_OBJ_TYPE_SET_SLOT(t, iter, ov_obj_tuple_getiter, 6);
     OV_OBJ_TYPE_SET_SLOT(t, parent, &ov_type_tuple, 7);
-    OV_OBJ_TYPE_SET_SLOT(t, locals_dict, OV_OBJ_TYPE_GET_SLOT(&ov_type_tuple, locals_dict), 8);
+    OV_OBJ_TYPE_SET_SLOT(t, locals_dict, namedtuple_locals(n_fields, fields), 8);
     static_assert(OV_NAMEDTUPLE_NUM_SLOTS == 9, "slot count");
     return OV_OBJ_FROM_PTR(o);
 }
