@@ -1,0 +1,21 @@
+# str.format and format specifications for ints and strings (floats: float_format.py).
+def fmt(spec, v):
+    return ("{:" + spec + "}").format(v)
+
+specs = ["", "5", "<5", ">5", "^5", "*^7", "05", "+", " ", "+05", "=+6", "x", "X", "#x", "#o", "o", "b", "#b",
+         "08b", ",", "_", "_x", "10,", "+,d", "d", "n", "-", "#06x", "<08", "^+9,", "_b"]
+for spec in specs:
+    print(repr(spec), [fmt(spec, v) for v in (0, 7, -255, 1234567, 65)])
+print([fmt(s, v) for s in ("c", "3c", "<3c") for v in (65, 233, 8364)])
+for spec in ["", "5", ">6", "^6", "<6", "*>4", ".2", "6.1", "s", "^7.3s"]:
+    print(repr(spec), [fmt(spec, v) for v in ("", "ab", "héllo", "abcdefg")])
+print("{} {} {}".format(1, "a", [2]), "{0}{1}{0}".format("x", "y"), "{a}-{b}".format(a=1, b=2), "{{}} {{{}}}".format(3))
+print("{!r} {!s}".format("q", "w"), "{0!r:>6}".format("q"), "{:{}}".format("z", 4), "{:>{w}}".format(5, w=3))
+print("{:,}".format(1234567), "{:_}".format(-10 ** 9), "{:,}".format(True), "{}".format(True), "{:d}".format(False), "{:5}".format(True))
+print("{:010,}".format(-1234567), "{:07_x}".format(0xabcdef), "{:x}".format(2 ** 40))
+for bad, arg in [("{", 3), ("}", 3), ("{0}{}", 3), ("{}{0}", 3), ("{:s}", 3), ("{!x}", 3), ("{:=5}", "x"),
+                 ("{:+s}", "x"), ("{:+c}", 3), ("{5}", 3), ("{a}", 3), ("{:q}", 3), ("{0!r", 3), ("{}{}", 3)]:
+    try:
+        print("ok", repr(bad), bad.format(arg))
+    except (ValueError, IndexError, KeyError) as e:
+        print(type(e).__name__)
