@@ -63,8 +63,7 @@ void sequence(ImageDisk *d) {
 
 void check_after_cut(ImageDisk &d, long n) {
     std::string out;
-    image_fsck_repair(d, &out);
-    ASSERT_EQ(image_fsck(d, &out), 0) << "cut after " << n << " writes, still broken after repair:\n" << out;
+    ASSERT_EQ(image_fsck_repair(d, &out), 0) << "cut after " << n << " writes, still broken after repair:\n" << out;
     FATFS fs;
     ASSERT_EQ(fat_mount(&fs, &d), FR_OK) << n;
     for (auto &[p, c] : untouched()) {
@@ -95,7 +94,6 @@ void check_after_cut(ImageDisk &d, long n) {
 struct CutCase {
     const char *opts;
     unsigned kib;
-    long stride;
 };
 
 class PowerCut : public ::testing::TestWithParam<CutCase> {};
@@ -109,7 +107,7 @@ TEST_P(PowerCut, EveryCutIsRepairable) {
     ASSERT_GT(total, 20);
     std::string out;
     ASSERT_EQ(image_fsck(whole, &out), 0) << out;
-    for (long n = 0; n < total && !HasFatalFailure(); n += GetParam().stride) {
+    for (long n = 0; n < total && !HasFatalFailure(); n++) {
         ImageDisk d = base;
         d.cut_after = n;
         sequence(&d);
@@ -121,7 +119,7 @@ TEST_P(PowerCut, EveryCutIsRepairable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, PowerCut,
-                         ::testing::Values(CutCase{"-F 12 -s 1", 1024, 1}, CutCase{"-F 16 -s 1", 4096, 1},
-                                           CutCase{"-F 32 -s 1", 34000, 3}));
+                         ::testing::Values(CutCase{"-F 12 -s 1", 1024}, CutCase{"-F 16 -s 1", 4096},
+                                           CutCase{"-F 32 -s 1", 34000}));
 
 }  // namespace

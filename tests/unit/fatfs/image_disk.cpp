@@ -79,9 +79,14 @@ void image_save(const ImageDisk &d, const std::string &path, uint64_t offset, ui
 }
 
 ImageDisk image_load(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     ImageDisk d;
-    d.data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::streamsize n = f.tellg();
+    if (n > 0) {
+        d.data.resize((size_t)n);
+        f.seekg(0);
+        f.read((char *)d.data.data(), n);
+    }
     return d;
 }
 
@@ -109,7 +114,12 @@ int image_fsck(const ImageDisk &d, std::string *out, uint32_t first) {
 int image_fsck_repair(ImageDisk &d, std::string *out) {
     std::string path = scratch("repair");
     image_save(d, path);
-    int st = fat_sh("fsck.fat -a -w " + path, out);
+    std::string repair_out;
+    fat_sh("fsck.fat -a -w " + path, &repair_out);
+    int st = fat_sh("fsck.fat -n " + path, out);
+    if (out) {
+        *out = repair_out + "--- after repair:\n" + *out;
+    }
     d.data = image_load(path).data;
     unlink(path.c_str());
     return st;

@@ -29,7 +29,7 @@ ImageDisk image_load(const std::string &path);
 ImageDisk image_mkfs_fat(const std::string &opts, unsigned size_kib);
 // fsck.fat -n on the volume at sector `first` (0: unpartitioned). Returns its exit status.
 int image_fsck(const ImageDisk &d, std::string *out = nullptr, uint32_t first = 0);
-// fsck.fat -a on a copy; the repaired image replaces d. Returns the exit status.
+// fsck.fat -a on a copy, which then replaces d; returns the status of fsck.fat -n on the result.
 int image_fsck_repair(ImageDisk &d, std::string *out = nullptr);
 // mtools on the volume: mtype of one file, or any mtools command with "-i IMG" inserted.
 std::string image_mtype(const ImageDisk &d, const std::string &path, int *status = nullptr, uint32_t first = 0);
