@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "py/builtin.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/runtime.h"
@@ -503,12 +504,16 @@ static bool fold_logical_constants(parser_t *parser, size_t rule_id, size_t *num
     return *num_args == 1;
 }
 
-// The built-in constants table: module names whose integer and float attributes fold at parse time.
-extern const ov_obj_module_t ov_module_errno __attribute__((weak));
+// The built-in constants table: modules whose integer and float attributes fold at parse time.
+static const ov_rom_map_elem_t builtin_consts_table[] = {
+    {OV_ROM_QSTR(OV_QSTR_errno), OV_ROM_PTR(&ov_module_errno)},
+};
 
 static ov_obj_t builtin_const_module(qstr name) {
-    if (name == OV_QSTR_errno && &ov_module_errno != nullptr) {
-        return OV_OBJ_FROM_PTR(&ov_module_errno);
+    for (const ov_rom_map_elem_t &e : builtin_consts_table) {
+        if (e.key == OV_OBJ_NEW_QSTR(name)) {
+            return e.value;
+        }
     }
     return OV_OBJ_NULL;
 }

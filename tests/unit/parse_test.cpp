@@ -4,9 +4,6 @@
 
 #include <vector>
 
-// The errno module belongs to the built-in modules; without it nothing folds.
-extern const ov_obj_module_t ov_module_errno __attribute__((weak));
-
 namespace {
 
 class ParseTest : public InterpreterTest {};
@@ -177,9 +174,6 @@ TEST_F(ParseTest, Errors) {
 }
 
 TEST_F(ParseTest, BuiltinConstantAttributes) {
-    if (&ov_module_errno == nullptr) {
-        GTEST_SKIP() << "no errno module in this build";
-    }
     EXPECT_EQ(parse_text("x = errno.ENOENT"), "(expr_stmt x 2)");
     EXPECT_EQ(parse_text("x = errno.errorcode"), "(expr_stmt x (atom_expr_normal errno (trailer_period errorcode)))");
 }
