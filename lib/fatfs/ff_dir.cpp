@@ -17,9 +17,9 @@ FRESULT ff_dir_sdi(FF_DIR *dp, DWORD ofs) {
         if (ofs / DIR_ENTRY >= fs->n_rootdir) {
             return FR_INT_ERR;
         }
-        dp->sect = fs->dirbase + ofs / SS;
+        dp->sect = fs->dirbase + ofs / SECT_SIZE;
     } else {
-        DWORD csz = (DWORD)fs->csize * SS;
+        DWORD csz = (DWORD)fs->csize * SECT_SIZE;
         while (ofs >= csz) {
             clst = ff_get_fat(fs, clst);
             if (clst == FAT_DISKERR) {
@@ -34,10 +34,10 @@ FRESULT ff_dir_sdi(FF_DIR *dp, DWORD ofs) {
         if (dp->sect == 0) {
             return FR_INT_ERR;
         }
-        dp->sect += ofs / SS;
+        dp->sect += ofs / SECT_SIZE;
     }
     dp->clust = clst;
-    dp->dir = fs->win + ofs % SS;
+    dp->dir = fs->win + ofs % SECT_SIZE;
     return FR_OK;
 }
 
@@ -53,14 +53,14 @@ FRESULT ff_dir_next(FF_DIR *dp, bool stretch) {
         dp->sect = 0;
         return stretch ? FR_DENIED : FR_NO_FILE;
     }
-    if (ofs % SS == 0) {
+    if (ofs % SECT_SIZE == 0) {
         dp->sect++;
         if (dp->clust == 0) {
             if (ofs / DIR_ENTRY >= fs->n_rootdir) {
                 dp->sect = 0;
                 return stretch ? FR_DENIED : FR_NO_FILE;
             }
-        } else if (((ofs / SS) & (fs->csize - 1)) == 0) {
+        } else if (((ofs / SECT_SIZE) & (fs->csize - 1)) == 0) {
             DWORD clst = ff_get_fat(fs, dp->clust);
             if (clst == FAT_DISKERR) {
                 return FR_DISK_ERR;
@@ -97,7 +97,7 @@ FRESULT ff_dir_next(FF_DIR *dp, bool stretch) {
         }
     }
     dp->dptr = ofs;
-    dp->dir = fs->win + ofs % SS;
+    dp->dir = fs->win + ofs % SECT_SIZE;
     return FR_OK;
 }
 
@@ -311,8 +311,7 @@ FRESULT ff_dir_alloc(FF_DIR *dp, UINT n_ent) {
     return ff_dir_sdi(dp, start);
 }
 
-void ff_init_sfn_entry(FATFS *fs, BYTE *dir, const BYTE *fn, BYTE attr) {
-    (void)fs;
+void ff_init_sfn_entry(BYTE *dir, const BYTE *fn, BYTE attr) {
     memset(dir, 0, DIR_ENTRY);
     memcpy(dir, fn, 11);
     dir[DIR_NTres] = (fn[NSFLAG] & NS_LFN) ? 0 : (BYTE)(fn[NSFLAG] & (NS_BODY | NS_EXT));
@@ -387,7 +386,7 @@ FRESULT ff_dir_register(FF_DIR *dp) {
     if (res != FR_OK) {
         return res;
     }
-    ff_init_sfn_entry(fs, dp->dir, dp->fn, 0);
+    ff_init_sfn_entry(dp->dir, dp->fn, 0);
     fs->wflag = 1;
     dp->blk_ofs = n_lfn ? start : 0xFFFFFFFF;
     return FR_OK;

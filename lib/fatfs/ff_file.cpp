@@ -10,7 +10,7 @@ static FRESULT abort_file(FIL *fp, FRESULT res) {
 // Cluster holding byte ofs, from the link map.
 static DWORD clmt_clust(const FIL *fp, FSIZE_t ofs) {
     const DWORD *tbl = fp->cltbl + 1;
-    DWORD cl = ofs / SS / fp->obj.fs->csize;
+    DWORD cl = ofs / SECT_SIZE / fp->obj.fs->csize;
     for (;;) {
         DWORD ncl = *tbl++;
         if (ncl == 0) {
@@ -64,7 +64,7 @@ static FRESULT check_file(FIL *fp, BYTE access) {
 static FRESULT sector_at(FIL *fp, bool extend, LBA_t *sect, UINT *csect) {
     FATFS *fs = fp->obj.fs;
     *sect = 0;
-    *csect = (fp->fptr / SS) & (fs->csize - 1);
+    *csect = (fp->fptr / SECT_SIZE) & (fs->csize - 1);
     if (*csect == 0) {
         DWORD clst = next_cluster(fp, extend);
         if (clst == 0 && extend) {
@@ -169,7 +169,7 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
         return FR_DISK_ERR;
     }
     fp->dir_sect = dj.sect;
-    fp->dir_ofs = (WORD)(dj.dptr % SS);
+    fp->dir_ofs = (WORD)(dj.dptr % SECT_SIZE);
     fp->obj.sclust = ff_ld_clust(fs, d);
     fp->obj.objsize = ld_dword(d + DIR_FileSize);
     fp->obj.attr = d[DIR_Attr];
@@ -210,7 +210,7 @@ FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
         btr = remain;
     }
     while (btr) {
-        UINT off = fp->fptr % SS;
+        UINT off = fp->fptr % SECT_SIZE;
         if (off == 0) {
             LBA_t sect;
             UINT csect;
@@ -218,7 +218,7 @@ FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
             if (res != FR_OK) {
                 return res;
             }
-            UINT cc = btr / SS;
+            UINT cc = btr / SECT_SIZE;
             if (cc) {
                 if (csect + cc > fs->csize) {
                     cc = fs->csize - csect;
@@ -227,9 +227,9 @@ FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
                     return abort_file(fp, FR_DISK_ERR);
                 }
                 if (fs->wflag && fs->winsect - sect < cc) {
-                    memcpy(rbuff + (fs->winsect - sect) * SS, fs->win, SS);  // newer than the disk
+                    memcpy(rbuff + (fs->winsect - sect) * SECT_SIZE, fs->win, SECT_SIZE);  // newer than the disk
                 }
-                UINT n = cc * SS;
+                UINT n = cc * SECT_SIZE;
                 rbuff += n, fp->fptr += n, btr -= n, done += n;
                 if (br) {
                     *br = done;
@@ -238,7 +238,7 @@ FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br) {
             }
             fp->sect = sect;
         }
-        UINT n = SS - off;
+        UINT n = SECT_SIZE - off;
         if (n > btr) {
             n = btr;
         }
@@ -272,7 +272,7 @@ FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
     }
     fp->cltbl = nullptr;  // the chain may change: the map would go stale
     while (btw) {
-        UINT off = fp->fptr % SS;
+        UINT off = fp->fptr % SECT_SIZE;
         if (off == 0) {
             LBA_t sect;
             UINT csect;
@@ -283,7 +283,7 @@ FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
             if (sect == 0) {
                 break;  // volume full
             }
-            UINT cc = btw / SS;
+            UINT cc = btw / SECT_SIZE;
             if (cc) {
                 if (csect + cc > fs->csize) {
                     cc = fs->csize - csect;
@@ -293,10 +293,10 @@ FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
                     return abort_file(fp, res);
                 }
                 if (fs->winsect - sect < cc) {
-                    memcpy(fs->win, wbuff + (fs->winsect - sect) * SS, SS);  // the window is superseded
+                    memcpy(fs->win, wbuff + (fs->winsect - sect) * SECT_SIZE, SECT_SIZE);  // the window is superseded
                     fs->wflag = 0;
                 }
-                UINT n = cc * SS;
+                UINT n = cc * SECT_SIZE;
                 wbuff += n, fp->fptr += n, btw -= n, done += n;
                 if (fp->fptr > fp->obj.objsize) {
                     fp->obj.objsize = fp->fptr;
@@ -313,12 +313,12 @@ FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw) {
                 if (res != FR_OK) {
                     return abort_file(fp, res);
                 }
-                memset(fs->win, 0, SS);
+                memset(fs->win, 0, SECT_SIZE);
                 fs->winsect = sect;
             }
             fp->sect = sect;
         }
-        UINT n = SS - off;
+        UINT n = SECT_SIZE - off;
         if (n > btw) {
             n = btw;
         }
@@ -422,7 +422,7 @@ static FRESULT seek_within(FIL *fp, FSIZE_t ofs) {
         fp->clust = 0;
         return FR_OK;
     }
-    DWORD bcs = (DWORD)fs->csize * SS;
+    DWORD bcs = (DWORD)fs->csize * SECT_SIZE;
     DWORD target = (ofs - 1) / bcs;
     DWORD clst, n;
     if (fp->cltbl) {
@@ -449,12 +449,12 @@ static FRESULT seek_within(FIL *fp, FSIZE_t ofs) {
     }
     fp->clust = clst;
     fp->fptr = ofs;
-    if (ofs % SS) {
+    if (ofs % SECT_SIZE) {
         LBA_t sect = ff_clst2sect(fs, clst);
         if (sect == 0) {
             return abort_file(fp, FR_INT_ERR);
         }
-        fp->sect = sect + ((ofs / SS) & (fs->csize - 1));
+        fp->sect = sect + ((ofs / SECT_SIZE) & (fs->csize - 1));
     }
     return FR_OK;
 }
@@ -486,7 +486,7 @@ FRESULT f_lseek(FIL *fp, FSIZE_t ofs) {
     }
     while (fp->fptr < target) {
         FSIZE_t gap = target - fp->fptr;
-        UINT n = gap < SS ? (UINT)gap : SS - fp->fptr % SS;
+        UINT n = gap < SECT_SIZE ? (UINT)gap : SECT_SIZE - fp->fptr % SECT_SIZE;
         UINT bw;
         res = f_write(fp, ff_zero_sector, n, &bw);
         if (res != FR_OK || bw < n) {

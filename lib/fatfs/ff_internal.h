@@ -6,9 +6,7 @@
 #include "lib/fatfs/diskio.h"
 #include "lib/fatfs/ff.h"
 
-static_assert(sizeof(void *) == 4 || sizeof(void *) == 8, "pointer size");
-
-#define SS 512u
+#define SECT_SIZE 512u
 #define DIR_ENTRY 32u
 #define MAX_DIR_BYTES 0x200000u  // 65536 entries: the largest directory FAT allows
 #define AM_LFN 0x0F
@@ -104,7 +102,7 @@ static inline void st_dword(BYTE *p, DWORD v) {
     p[3] = (BYTE)(v >> 24);
 }
 
-extern const BYTE ff_zero_sector[SS];
+extern const BYTE ff_zero_sector[SECT_SIZE];
 
 // Volume access (ff_volume.cpp).
 FRESULT ff_sync_window(FATFS *fs);
@@ -146,7 +144,7 @@ FRESULT ff_dir_register(FF_DIR *dp);
 FRESULT ff_dir_remove(FF_DIR *dp);
 FRESULT ff_follow_path(FF_DIR *dp, const TCHAR *path);
 FRESULT ff_dir_parent(FATFS *fs, DWORD clst, DWORD *parent);
-void ff_init_sfn_entry(FATFS *fs, BYTE *dir, const BYTE *fn, BYTE attr);
+void ff_init_sfn_entry(BYTE *dir, const BYTE *fn, BYTE attr);
 
 #define FA_SEEKEND 0x20   // part of FA_OPEN_APPEND: start at the end
 #define FA_MODIFIED 0x40  // the directory entry needs updating

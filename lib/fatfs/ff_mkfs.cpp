@@ -40,10 +40,10 @@ static bool plan(bool fat32, DWORD sz_vol, DWORD au_req, layout_t *l) {
         l->au = au;
         l->rsvd = fat32 ? 32 : 1;
         l->n_root = fat32 ? 0 : sz_vol >= 16384 ? 512 : sz_vol >= 4096 ? 256 : 128;
-        DWORD root_sect = l->n_root * DIR_ENTRY / SS;
+        DWORD root_sect = l->n_root * DIR_ENTRY / SECT_SIZE;
         // Size the FAT for every cluster the volume could hold (an upper bound), in 16/32-bit entries.
         QWORD entries = sz_vol / au + 2;
-        l->fatsz = (DWORD)((entries * (fat32 ? 4 : 2) + SS - 1) / SS);
+        l->fatsz = (DWORD)((entries * (fat32 ? 4 : 2) + SECT_SIZE - 1) / SECT_SIZE);
         QWORD sys = (QWORD)l->rsvd + (QWORD)n_fats * l->fatsz + root_sect;
         if (sys + au * 2 > sz_vol) {
             return false;
@@ -76,7 +76,7 @@ static bool plan(bool fat32, DWORD sz_vol, DWORD au_req, layout_t *l) {
 }
 
 static FRESULT write_zeros(FATFS *fs, BYTE *work, UINT wsect, LBA_t sect, DWORD count) {
-    memset(work, 0, (size_t)wsect * SS);
+    memset(work, 0, (size_t)wsect * SECT_SIZE);
     while (count) {
         UINT n = count < wsect ? count : wsect;
         FRESULT res = ff_disk_write(fs, work, sect, n);
@@ -106,17 +106,17 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
     if (!fs) {
         return FR_INVALID_OBJECT;
     }
-    if (!work || len < SS) {
+    if (!work || len < SECT_SIZE) {
         return FR_NOT_ENOUGH_CORE;
     }
     if (!(opt & (FM_FAT | FM_FAT32))) {
         return FR_INVALID_PARAMETER;
     }
     if (au != 0) {
-        if (au % SS || (au & (au - 1)) || au > 64 * 1024) {
+        if (au % SECT_SIZE || (au & (au - 1)) || au > 64 * 1024) {
             return FR_INVALID_PARAMETER;
         }
-        au /= SS;
+        au /= SECT_SIZE;
     }
     fs->fs_type = 0;  // the old volume goes away
     fs->wflag = 0;
@@ -128,12 +128,12 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
     if (disk_status(fs->drv) & STA_PROTECT) {
         return FR_WRITE_PROTECTED;
     }
-    WORD ssize = SS;
-    if (disk_ioctl(fs->drv, GET_SECTOR_SIZE, &ssize) == RES_OK && ssize != SS) {
+    WORD ssize = SECT_SIZE;
+    if (disk_ioctl(fs->drv, GET_SECTOR_SIZE, &ssize) == RES_OK && ssize != SECT_SIZE) {
         return FR_MKFS_ABORTED;
     }
     BYTE *buf = (BYTE *)work;
-    UINT wsect = len / SS;
+    UINT wsect = len / SECT_SIZE;
     LBA_t b_vol, sz_vol;
     bool make_table = false;
     if (fs->part != 0) {
@@ -182,7 +182,7 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
     }
     DWORD vsn = make_volid();
     LBA_t fat_start = b_vol + l.rsvd;
-    DWORD root_sect = l.n_root * DIR_ENTRY / SS;
+    DWORD root_sect = l.n_root * DIR_ENTRY / SECT_SIZE;
     LBA_t data_start = fat_start + n_fats * l.fatsz + root_sect;
 
     // FATs and root directory first, boot record last: a half-made volume has no valid boot record.
@@ -196,7 +196,7 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
     if (res != FR_OK) {
         return res;
     }
-    memset(buf, 0, SS);
+    memset(buf, 0, SECT_SIZE);
     if (l.fmt == FS_FAT12) {
         buf[0] = 0xF8, buf[1] = 0xFF, buf[2] = 0xFF;
     } else if (l.fmt == FS_FAT16) {
@@ -213,7 +213,7 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
         }
     }
     if (l.fmt == FS_FAT32) {
-        memset(buf, 0, SS);
+        memset(buf, 0, SECT_SIZE);
         st_dword(buf + FSI_LeadSig, 0x41615252);
         st_dword(buf + FSI_StrucSig, 0x61417272);
         st_dword(buf + FSI_Free_Count, l.n_clst - 1);
@@ -228,13 +228,13 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
         }
     }
 
-    memset(buf, 0, SS);
+    memset(buf, 0, SECT_SIZE);
     bool fat32 = l.fmt == FS_FAT32;
     buf[BS_JmpBoot] = 0xEB;
     buf[BS_JmpBoot + 1] = fat32 ? 0x58 : 0x3C;
     buf[BS_JmpBoot + 2] = 0x90;
     memcpy(buf + BS_OEMName, "MSWIN4.1", 8);
-    st_word(buf + BPB_BytsPerSec, SS);
+    st_word(buf + BPB_BytsPerSec, SECT_SIZE);
     buf[BPB_SecPerClus] = (BYTE)l.au;
     st_word(buf + BPB_RsvdSecCnt, (WORD)l.rsvd);
     buf[BPB_NumFATs] = n_fats;
@@ -279,7 +279,7 @@ FRESULT f_mkfs(FATFS *fs, BYTE opt, DWORD au, void *work, UINT len) {
     }
 
     if (make_table) {
-        memset(buf, 0, SS);
+        memset(buf, 0, SECT_SIZE);
         BYTE *pe = buf + MBR_Table;
         pe[0] = 0x00;
         put_chs(pe + 1, b_vol);

@@ -198,9 +198,9 @@ FRESULT f_mkdir(FATFS *fs, const TCHAR *path) {
     }
     static const BYTE dot[12] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
     static const BYTE dotdot[12] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
-    ff_init_sfn_entry(fs, fs->win, dot, AM_DIR);
+    ff_init_sfn_entry(fs->win, dot, AM_DIR);
     ff_st_clust(fs, fs->win, dcl);
-    ff_init_sfn_entry(fs, fs->win + DIR_ENTRY, dotdot, AM_DIR);
+    ff_init_sfn_entry(fs->win + DIR_ENTRY, dotdot, AM_DIR);
     ff_st_clust(fs, fs->win + DIR_ENTRY, dj.obj.sclust);
     fs->wflag = 1;
     res = ff_sync_window(fs);

@@ -1,7 +1,7 @@
 // FAT library: the sector window, FAT entries and cluster chains, mounting and free-space accounting.
 #include "lib/fatfs/ff_internal.h"
 
-const BYTE ff_zero_sector[SS] = {};
+const BYTE ff_zero_sector[SECT_SIZE] = {};
 
 static WORD mount_generation;
 
@@ -57,7 +57,7 @@ FRESULT ff_sync_fs(FATFS *fs) {
         return res;
     }
     if (fs->fs_type == FS_FAT32 && (fs->fsi_flag & 0x81) == 0x01) {
-        memset(fs->win, 0, SS);
+        memset(fs->win, 0, SECT_SIZE);
         st_dword(fs->win + FSI_LeadSig, 0x41615252);
         st_dword(fs->win + FSI_StrucSig, 0x61417272);
         st_dword(fs->win + FSI_Free_Count, fs->free_clst);
@@ -124,30 +124,30 @@ DWORD ff_get_fat(FATFS *fs, DWORD clst) {
     switch (fs->fs_type) {
     case FS_FAT12: {
         UINT bc = clst + clst / 2;
-        if (ff_move_window(fs, fs->fatbase + bc / SS) != FR_OK) {
+        if (ff_move_window(fs, fs->fatbase + bc / SECT_SIZE) != FR_OK) {
             return FAT_DISKERR;
         }
-        UINT w = fs->win[bc % SS];
+        UINT w = fs->win[bc % SECT_SIZE];
         bc++;
-        if (ff_move_window(fs, fs->fatbase + bc / SS) != FR_OK) {
+        if (ff_move_window(fs, fs->fatbase + bc / SECT_SIZE) != FR_OK) {
             return FAT_DISKERR;
         }
-        w |= (UINT)fs->win[bc % SS] << 8;
+        w |= (UINT)fs->win[bc % SECT_SIZE] << 8;
         w = (clst & 1) ? w >> 4 : w & 0xFFF;
         return w >= 0xFF7 ? w | 0x0FFFF000 : w;
     }
     case FS_FAT16: {
-        if (ff_move_window(fs, fs->fatbase + clst / (SS / 2)) != FR_OK) {
+        if (ff_move_window(fs, fs->fatbase + clst / (SECT_SIZE / 2)) != FR_OK) {
             return FAT_DISKERR;
         }
-        DWORD w = ld_word(fs->win + clst * 2 % SS);
+        DWORD w = ld_word(fs->win + clst * 2 % SECT_SIZE);
         return w >= 0xFFF7 ? w | 0x0FFF0000 : w;
     }
     case FS_FAT32:
-        if (ff_move_window(fs, fs->fatbase + clst / (SS / 4)) != FR_OK) {
+        if (ff_move_window(fs, fs->fatbase + clst / (SECT_SIZE / 4)) != FR_OK) {
             return FAT_DISKERR;
         }
-        return ld_dword(fs->win + clst * 4 % SS) & 0x0FFFFFFF;
+        return ld_dword(fs->win + clst * 4 % SECT_SIZE) & 0x0FFFFFFF;
     default:
         return FAT_BAD;
     }
@@ -161,37 +161,37 @@ FRESULT ff_put_fat(FATFS *fs, DWORD clst, DWORD val) {
     switch (fs->fs_type) {
     case FS_FAT12: {
         UINT bc = clst + clst / 2;
-        res = ff_move_window(fs, fs->fatbase + bc / SS);
+        res = ff_move_window(fs, fs->fatbase + bc / SECT_SIZE);
         if (res != FR_OK) {
             return res;
         }
-        BYTE *p = fs->win + bc % SS;
+        BYTE *p = fs->win + bc % SECT_SIZE;
         *p = (clst & 1) ? (BYTE)((*p & 0x0F) | ((val << 4) & 0xF0)) : (BYTE)val;
         fs->wflag = 1;
         bc++;
-        res = ff_move_window(fs, fs->fatbase + bc / SS);
+        res = ff_move_window(fs, fs->fatbase + bc / SECT_SIZE);
         if (res != FR_OK) {
             return res;
         }
-        p = fs->win + bc % SS;
+        p = fs->win + bc % SECT_SIZE;
         *p = (clst & 1) ? (BYTE)(val >> 4) : (BYTE)((*p & 0xF0) | ((val >> 8) & 0x0F));
         fs->wflag = 1;
         return FR_OK;
     }
     case FS_FAT16:
-        res = ff_move_window(fs, fs->fatbase + clst / (SS / 2));
+        res = ff_move_window(fs, fs->fatbase + clst / (SECT_SIZE / 2));
         if (res != FR_OK) {
             return res;
         }
-        st_word(fs->win + clst * 2 % SS, (WORD)val);
+        st_word(fs->win + clst * 2 % SECT_SIZE, (WORD)val);
         fs->wflag = 1;
         return FR_OK;
     case FS_FAT32: {
-        res = ff_move_window(fs, fs->fatbase + clst / (SS / 4));
+        res = ff_move_window(fs, fs->fatbase + clst / (SECT_SIZE / 4));
         if (res != FR_OK) {
             return res;
         }
-        BYTE *p = fs->win + clst * 4 % SS;
+        BYTE *p = fs->win + clst * 4 % SECT_SIZE;
         st_dword(p, (val & 0x0FFFFFFF) | (ld_dword(p) & 0xF0000000));
         fs->wflag = 1;
         return FR_OK;
@@ -335,7 +335,7 @@ FRESULT ff_zero_cluster(FATFS *fs, DWORD clst) {
             return res;
         }
     }
-    memset(fs->win, 0, SS);
+    memset(fs->win, 0, SECT_SIZE);
     fs->winsect = sect;
     return FR_OK;
 }
@@ -356,7 +356,7 @@ static UINT check_fs(FATFS *fs, LBA_t sect) {
         return 1;
     }
     UINT spc = b[BPB_SecPerClus];
-    if (ld_word(b + BPB_BytsPerSec) != SS || spc == 0 || (spc & (spc - 1)) != 0 ||
+    if (ld_word(b + BPB_BytsPerSec) != SECT_SIZE || spc == 0 || (spc & (spc - 1)) != 0 ||
         ld_word(b + BPB_RsvdSecCnt) == 0 || b[BPB_NumFATs] < 1 || b[BPB_NumFATs] > 2 ||
         (ld_word(b + BPB_TotSec16) == 0 && ld_dword(b + BPB_TotSec32) == 0) ||
         (ld_word(b + BPB_FATSz16) == 0 && ld_dword(b + BPB_FATSz32) == 0)) {
@@ -415,8 +415,8 @@ FRESULT f_mount(FATFS *fs) {
     if (disk_ioctl(fs->drv, IOCTL_INIT, &st) != RES_OK || (st & (STA_NOINIT | STA_NODISK))) {
         return FR_NOT_READY;
     }
-    WORD ssize = SS;
-    if (disk_ioctl(fs->drv, GET_SECTOR_SIZE, &ssize) == RES_OK && ssize != SS) {
+    WORD ssize = SECT_SIZE;
+    if (disk_ioctl(fs->drv, GET_SECTOR_SIZE, &ssize) == RES_OK && ssize != SECT_SIZE) {
         return FR_NO_FILESYSTEM;
     }
     LBA_t bsect;
@@ -438,10 +438,10 @@ FRESULT f_mount(FATFS *fs) {
         tsect = ld_dword(b + BPB_TotSec32);
     }
     DWORD rsvd = ld_word(b + BPB_RsvdSecCnt);
-    if (rootents % (SS / DIR_ENTRY) != 0 || fasize > 0x00FFFFFF) {
+    if (rootents % (SECT_SIZE / DIR_ENTRY) != 0 || fasize > 0x00FFFFFF) {
         return FR_NO_FILESYSTEM;
     }
-    QWORD sysect = (QWORD)rsvd + (QWORD)fasize * nfats + rootents / (SS / DIR_ENTRY);
+    QWORD sysect = (QWORD)rsvd + (QWORD)fasize * nfats + rootents / (SECT_SIZE / DIR_ENTRY);
     if (tsect <= sysect) {
         return FR_NO_FILESYSTEM;
     }
@@ -484,7 +484,7 @@ FRESULT f_mount(FATFS *fs) {
         szbfat = fmt == FS_FAT16 ? fs->n_fatent * 2 : fs->n_fatent * 3 / 2 + (fs->n_fatent & 1);
     }
     // The FAT must hold an entry for every cluster, or lookups would read past it.
-    if ((QWORD)fasize * SS < szbfat) {
+    if ((QWORD)fasize * SECT_SIZE < szbfat) {
         return FR_NO_FILESYSTEM;
     }
     fs->last_clst = fs->free_clst = 0xFFFFFFFF;
@@ -547,11 +547,11 @@ FRESULT f_getfree(FATFS *fs, DWORD *nclst) {
         } else {
             UINT esz = fs->fs_type == FS_FAT16 ? 2 : 4;
             for (DWORD c = 2; c < fs->n_fatent; c++) {
-                res = ff_move_window(fs, fs->fatbase + c * esz / SS);
+                res = ff_move_window(fs, fs->fatbase + c * esz / SECT_SIZE);
                 if (res != FR_OK) {
                     return res;
                 }
-                const BYTE *p = fs->win + c * esz % SS;
+                const BYTE *p = fs->win + c * esz % SECT_SIZE;
                 n += esz == 2 ? ld_word(p) == 0 : (ld_dword(p) & 0x0FFFFFFF) == 0;
             }
         }
