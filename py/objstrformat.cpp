@@ -15,16 +15,47 @@ static bool is_int_like(ov_obj_t o) {
     return ov_obj_is_small_int(o) || ov_obj_is_bool(o) || ov_obj_is_type(o, &ov_type_int);
 }
 
+// Inserts the grouping character every three digits of the integer part of a formatted
+// number (after its sign, before its point or exponent).
+static int group_digits(char *buf, int len, size_t size, char sep) {
+    int start = (buf[0] == '-' || buf[0] == '+' || buf[0] == ' ') ? 1 : 0;
+    int end = start;
+    while (end < len && buf[end] >= '0' && buf[end] <= '9') {
+        end++;
+    }
+    int n = end - start;
+    int extra = n > 3 ? (n - 1) / 3 : 0;
+    if (extra == 0 || (size_t)(len + extra) >= size) {
+        return len;
+    }
+    memmove(buf + end + extra, buf + end, (size_t)(len - end) + 1);
+    // Copy the digits right to left, adding a separator after every third.
+    int src = end - 1;
+    int dst = end + extra - 1;
+    for (int k = 0; src >= start; k++) {
+        if (k > 0 && k % 3 == 0) {
+            buf[dst--] = sep;
+        }
+        buf[dst--] = buf[src--];
+    }
+    return len + extra;
+}
+
 // A float field: sign per flags, '%' appended for ADD_PERCENT, ".0" appended when always_point
-// is set and the text would read as an integer; "=" alignment pads between sign and digits.
+// is set and the text would read as an integer, digit grouping from the flags; "="
+// alignment pads between sign and digits.
 static void print_float_field(const ov_print_t *print, ov_float_t f, char fmt, int flags, char fill, int width,
     int prec, bool always_point) {
-    char buf[40];
+    char buf[48];
     char sign = (flags & PF_FLAG_SHOW_SIGN) ? '+' : (flags & PF_FLAG_SPACE_SIGN) ? ' ' : '\0';
     int len = ov_format_float(f, buf, 33, fmt, prec, sign);
     if (always_point && strpbrk(buf, ".eEnN") == nullptr) {
         buf[len++] = '.';
         buf[len++] = '0';
+        buf[len] = '\0';
+    }
+    if (flags & PF_FLAG_SHOW_COMMA) {
+        len = group_digits(buf, len, sizeof(buf) - 1, (char)(flags >> PF_FLAG_SEP_POS));
     }
     if (flags & PF_FLAG_ADD_PERCENT) {
         buf[len++] = '%';
@@ -36,10 +67,6 @@ static void print_float_field(const ov_print_t *print, ov_float_t f, char fmt, i
         s++;
         len--;
         width--;
-    }
-    // Infinity and NaN are never zero-padded.
-    if (fill == '0' && !isfinite(f)) {
-        fill = ' ';
     }
     ov_print_strn(print, s, (size_t)len, flags & (PF_FLAG_LEFT_ADJUST | PF_FLAG_CENTER_ADJUST), fill, width);
 }
@@ -482,11 +509,11 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
         switch (type) {
             case 0:
                 // Like 'g', but with the shortest digits unless a precision is given, and
-                // always with a fraction part.
+                // always with a fraction part in fixed notation.
                 type = 'g';
+                always_point = true;
                 if (prec < 0) {
                     prec = OV_FLOAT_PREC_SHORTEST;
-                    always_point = true;
                 }
                 break;
             case 'n':
