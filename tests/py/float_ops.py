@@ -1,5 +1,5 @@
-# Single precision: the repr, the arithmetic and the formatted digits are those of a 32-bit float less its two lowest bits.
-# float: single-precision arithmetic, floor division and modulo, conversions and printing.
+# float: single-precision arithmetic (a 32-bit float less its two lowest bits), floor division
+# and modulo, conversions and printing.
 vals = [0.1, 100.0, 1e20, 1.5, -2.25, 1 / 3, 2 / 3, 123456789.0, 1e-5, 0.0001, 1e16, 1e15, 3.4e38, 1e-45, -0.0, 0.0]
 print(vals)
 print(float("inf"), float("-inf"), float("nan"), float(" 2.5 "), float("1e3"), float(7), float(True), float(), float("-0"))
