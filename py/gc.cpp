@@ -464,11 +464,23 @@ OV_NOINLINE static void gc_scan_stack_from(void *const *sp) {
 }
 
 void gc_helper_collect_regs_and_stack(void) {
-    // Spill the callee-saved registers into this frame, then scan from here to the top.
+    // Spill the callee-saved registers into this frame, then scan from there to the top.
+    // (setjmp would do, but some C libraries store the frame pointer scrambled.)
+#if defined(__i386__)
+    uintptr_t regs[4];
+    __asm__ volatile("movl %%ebx, 0(%0)\n\tmovl %%esi, 4(%0)\n\tmovl %%edi, 8(%0)\n\tmovl %%ebp, 12(%0)"
+                     :
+                     : "r"(regs)
+                     : "memory");
+#elif defined(__arm__)
+    uintptr_t regs[10];
+    __asm__ volatile("stmia %0, {r4-r11}\n\tstr r12, [%0, #32]\n\tstr sp, [%0, #36]" : : "r"(regs) : "memory");
+#else
     jmp_buf regs;
-    if (_setjmp(regs) == 0) {
-        gc_scan_stack_from((void *const *)&regs);
-    }
+    __builtin_unwind_init();
+    _setjmp(regs);
+#endif
+    gc_scan_stack_from((void *const *)regs);
 }
 
 void gc_collect(void) {
