@@ -20,6 +20,13 @@
 #define DECODE_ULABEL (ov_bc_decode_jump_unsigned(&ip))
 #define DECODE_QSTR ((qstr)qstr_table[ov_decode_uint(&ip)])
 
+// A call's operand: n_pos positionals and n_kw key/value pairs; sp moves down to the callee
+// (or to the method pair), `extra` counting the words below the arguments besides it.
+#define DECODE_CALL_ARGS(extra)                                 \
+    size_t u = DECODE_UINT;                                     \
+    size_t n_pos = u & 0xff, n_kw = (u >> 8) & 0xff;            \
+    sp -= n_pos + 2 * n_kw + (extra)
+
 #define PUSH(v) (*++sp = (v))
 #define POP() (*sp--)
 #define TOP() (*sp)
@@ -647,30 +654,22 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     DISPATCH();
                 }
                 ENTRY(OV_BC_CALL_FUNCTION) {
-                    size_t u = DECODE_UINT;
-                    size_t n_pos = u & 0xff, n_kw = (u >> 8) & 0xff;
-                    sp -= n_pos + 2 * n_kw;
+                    DECODE_CALL_ARGS(0);
                     SET_TOP(ov_call_function_n_kw(*sp, n_pos, n_kw, sp + 1));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_CALL_FUNCTION_VAR_KW) {
-                    size_t u = DECODE_UINT;
-                    size_t n_pos = u & 0xff, n_kw = (u >> 8) & 0xff;
-                    sp -= n_pos + 2 * n_kw + 1;
+                    DECODE_CALL_ARGS(1);
                     SET_TOP(ov_call_method_n_kw_var(false, u, sp));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_CALL_METHOD) {
-                    size_t u = DECODE_UINT;
-                    size_t n_pos = u & 0xff, n_kw = (u >> 8) & 0xff;
-                    sp -= n_pos + 2 * n_kw + 1;
+                    DECODE_CALL_ARGS(1);
                     SET_TOP(ov_call_method_n_kw(n_pos, n_kw, sp));
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
                 ENTRY(OV_BC_CALL_METHOD_VAR_KW) {
-                    size_t u = DECODE_UINT;
-                    size_t n_pos = u & 0xff, n_kw = (u >> 8) & 0xff;
-                    sp -= n_pos + 2 * n_kw + 2;
+                    DECODE_CALL_ARGS(2);
                     SET_TOP(ov_call_method_n_kw_var(true, u, sp));
                     DISPATCH();
                 }
