@@ -149,6 +149,16 @@ static bool cmp_lfn(const WCHAR *lfnbuf, const BYTE *d) {
     return !((d[LDIR_Ord] & LLEF) && wc != 0 && (i > FF_MAX_LFN || lfnbuf[i] != 0));
 }
 
+// The entry at dp, with the window moved onto it; FR_NO_FILE at the end-of-table mark.
+static FRESULT load_entry(FF_DIR *dp, const BYTE **d) {
+    FRESULT res = ff_move_window(dp->obj.fs, dp->sect);
+    if (res != FR_OK) {
+        return res;
+    }
+    *d = dp->dir;
+    return (*d)[DIR_Name] == 0 ? FR_NO_FILE : FR_OK;
+}
+
 // Next file or directory entry from the current position (or the volume label). Dot entries and
 // labels are skipped; a long name is reported in fs->lfnbuf only when its sequence and checksum hold.
 FRESULT ff_dir_read(FF_DIR *dp, bool want_label, bool *have_lfn) {
@@ -157,16 +167,12 @@ FRESULT ff_dir_read(FF_DIR *dp, bool want_label, bool *have_lfn) {
     FRESULT res = FR_NO_FILE;
     *have_lfn = false;
     while (dp->sect) {
-        res = ff_move_window(fs, dp->sect);
+        const BYTE *d;
+        res = load_entry(dp, &d);
         if (res != FR_OK) {
             break;
         }
-        const BYTE *d = dp->dir;
         BYTE c = d[DIR_Name];
-        if (c == 0) {
-            res = FR_NO_FILE;
-            break;
-        }
         BYTE a = d[DIR_Attr] & AM_MASK;
         if (want_label) {
             if (c != DDEM && a != AM_LFN && (a & ~AM_ARC) == AM_VOL) {
@@ -213,16 +219,12 @@ FRESULT ff_dir_find(FF_DIR *dp) {
     BYTE vord = 0xFF, mord = 0xFF, sum = 0xFF;
     dp->blk_ofs = 0xFFFFFFFF;
     do {
-        res = ff_move_window(fs, dp->sect);
+        const BYTE *d;
+        res = load_entry(dp, &d);
         if (res != FR_OK) {
             break;
         }
-        const BYTE *d = dp->dir;
         BYTE c = d[DIR_Name];
-        if (c == 0) {
-            res = FR_NO_FILE;
-            break;
-        }
         BYTE a = d[DIR_Attr] & AM_MASK;
         if (c == DDEM || c == '.' || ((a & AM_VOL) && a != AM_LFN)) {
             vord = mord = 0xFF;
@@ -258,16 +260,12 @@ FRESULT ff_dir_find(FF_DIR *dp) {
 
 // Is the 11-byte short name in dp->fn taken in this directory?
 static FRESULT find_sfn(FF_DIR *dp) {
-    FATFS *fs = dp->obj.fs;
     FRESULT res = ff_dir_sdi(dp, 0);
     while (res == FR_OK) {
-        res = ff_move_window(fs, dp->sect);
+        const BYTE *d;
+        res = load_entry(dp, &d);
         if (res != FR_OK) {
             break;
-        }
-        const BYTE *d = dp->dir;
-        if (d[DIR_Name] == 0) {
-            return FR_NO_FILE;
         }
         BYTE a = d[DIR_Attr] & AM_MASK;
         if (d[DIR_Name] != DDEM && a != AM_LFN && !(a & AM_VOL) && memcmp(d, dp->fn, 11) == 0) {
