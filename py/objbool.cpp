@@ -41,4 +41,5 @@ OV_DEFINE_CONST_OBJ_TYPE(ov_type_bool, OV_QSTR_bool, OV_TYPE_FLAG_EQ_CHECKS_OTHE
     make_new, bool_make_new,
     print, bool_print,
     unary_op, bool_unary_op,
-    binary_op, bool_binary_op);
+    binary_op, bool_binary_op,
+    parent, &ov_type_int);

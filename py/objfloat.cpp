@@ -108,7 +108,10 @@ static void float_divmod(ov_float_t a, ov_float_t b, ov_float_t *pdiv, ov_float_
 ov_obj_t ov_obj_float_binary_op(ov_binary_op_t op, ov_float_t lhs_val, ov_obj_t rhs_in) {
     ov_float_t rhs_val;
     if (!ov_obj_get_float_maybe(rhs_in, &rhs_val)) {
-        // A complex right operand answers through its reflected operator.
+        // Mixed arithmetic with a complex right operand is computed by the complex type.
+        if (ov_obj_is_type(rhs_in, &ov_type_complex)) {
+            return ov_obj_complex_binary_op(op, lhs_val, 0, rhs_in);
+        }
         return OV_OBJ_NULL;
     }
     if (op >= OV_BINARY_OP_INPLACE_OR && op <= OV_BINARY_OP_INPLACE_POWER) {

@@ -1,0 +1,2 @@
+from .. import mod_b
+name = "leaf(" + mod_b.name + ")"
