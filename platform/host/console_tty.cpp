@@ -83,13 +83,17 @@ static void on_fault(int sig) {
     _exit(status);
 }
 
+// Decided before the receive context starts: by the time it first runs, the terminal may be gone.
+static bool stdin_is_terminal;
+
 static void *rx_main(void *) {
     bool escape = false;
-    bool interpret_escape = isatty(STDIN_FILENO);
+    bool interpret_escape = stdin_is_terminal;
     bool input_open = true;
     for (;;) {
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        int n = poll(fds, input_open ? 2 : 1, -1);
+        // Once the input has ended only the wake-up pipe is watched.
+        struct pollfd fds[2] = {{input_open ? STDIN_FILENO : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        int n = poll(fds, 2, -1);
         if (stop_signal) {
             leave_simulator(128 + stop_signal);
         }
@@ -114,7 +118,6 @@ static void *rx_main(void *) {
             }
             // End of piped input: the line stays quiet, the board keeps running.
             input_open = false;
-            fds[0].fd = -1;
             continue;
         }
         for (ssize_t i = 0; i < got; i++) {
@@ -158,7 +161,8 @@ void host_console_start(bool threaded) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+    stdin_is_terminal = isatty(STDIN_FILENO);
+    if (stdin_is_terminal && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
         struct termios raw = saved_termios;
         cfmakeraw(&raw);
         if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) {
