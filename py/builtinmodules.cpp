@@ -1,6 +1,7 @@
 // The built-in module tables, and the three small modules that belong to the import system:
 // `__main__`, `__future__` and `orvane`.
 #include "py/builtin.h"
+#include "py/objnamedtuple.h"
 #include "py/runtime.h"
 
 // __main__ is the running program's global namespace.
@@ -34,6 +35,8 @@ OV_DEFINE_CONST_MAP(ov_builtin_module_map, builtin_module_table);
 
 // Consulted only after the filesystem, so that a file of the same name replaces them.
 static const ov_rom_map_elem_t builtin_extensible_module_table[] = {
+    {OV_ROM_QSTR(OV_QSTR_array), OV_ROM_PTR(&ov_module_array)},
+    {OV_ROM_QSTR(OV_QSTR_collections), OV_ROM_PTR(&ov_module_collections)},
     {OV_ROM_QSTR(OV_QSTR_errno), OV_ROM_PTR(&ov_module_errno)},
 };
 OV_DEFINE_CONST_MAP(ov_builtin_extensible_module_map, builtin_extensible_module_table);
