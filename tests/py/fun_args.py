@@ -49,3 +49,16 @@ print(lam(1), lam(1, 2, k=3))
 def many(a, b, c, d, e, f, g, h, i, j):
     return a + b + c + d + e + f + g + h + i + j
 print(many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10), many(j=1, i=2, h=3, g=4, f=5, e=6, d=7, c=8, b=9, a=10))
+
+# Function attributes, bound methods compared and hashed, closures answering as functions.
+def outer_fn():
+    x = 1
+    def inner_fn():
+        return x
+    return inner_fn
+class A:
+    def m(self):
+        return self
+a = A()
+print(make.__name__, outer_fn().__name__, a.m.__name__, make.__globals__ is globals())
+print(a.m == a.m, A().m == A().m, hash(a.m) == hash(a.m), a.m() is a)
