@@ -253,17 +253,16 @@ int ov_print_float(const ov_print_t *print, ov_float_t f, char fmt, int flags, c
         len = 0;
     }
     char *s = buf;
-    if ((flags & PF_FLAG_ADD_PERCENT) && len < (int)sizeof(buf) - 1) {
-        buf[len++] = '%';
-        buf[len] = '\0';
-    }
-    if (flags & PF_FLAG_NO_TRAILZ) {
-        // Marks a float object's text: give it ".0" when it would read like an int.
+    if (flags & PF_FLAG_ALWAYS_DECIMAL) {
         if (strpbrk(buf, ".en") == NULL && len < (int)sizeof(buf) - 3) {
             buf[len++] = '.';
             buf[len++] = '0';
             buf[len] = '\0';
         }
+    }
+    if ((flags & PF_FLAG_ADD_PERCENT) && len < (int)sizeof(buf) - 1) {
+        buf[len++] = '%';
+        buf[len] = '\0';
     }
     if ((flags & PF_FLAG_PAD_AFTER_SIGN) && (*s == '-' || *s == '+' || *s == ' ')) {
         print->print_strn(print->data, s, 1);

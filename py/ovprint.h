@@ -12,18 +12,19 @@
 #include "py/obj.h"
 #include "py/objexcept.h"
 
-// Flags of ov_print_strn and ov_print_ov_int.
+// Flags of ov_print_strn, ov_print_ov_int and ov_print_float (the numbered ones are fixed).
 #define PF_FLAG_LEFT_ADJUST (0x001)
 #define PF_FLAG_SHOW_SIGN (0x002)
 #define PF_FLAG_SPACE_SIGN (0x004)
 #define PF_FLAG_NO_TRAILZ (0x008)
 #define PF_FLAG_SHOW_PREFIX (0x010)
 #define PF_FLAG_SHOW_COMMA (0x020)
-#define PF_FLAG_PAD_AFTER_SIGN (0x040)
-#define PF_FLAG_CENTER_ADJUST (0x080)
-#define PF_FLAG_ADD_PERCENT (0x100)
-#define PF_FLAG_SHOW_OCTAL_LETTER (0x200)
-#define PF_FLAG_SEP_POS (9)  // bits above this hold a digit-group separator character
+#define PF_FLAG_ADD_PERCENT (64)          // float: append "%"
+#define PF_FLAG_SHOW_OCTAL_LETTER (128)   // int: "0o" rather than "0" for the octal prefix
+#define PF_FLAG_ALWAYS_DECIMAL (256)      // float: append ".0" to a text that reads like an int
+#define PF_FLAG_CENTER_ADJUST (0x200)
+#define PF_FLAG_PAD_AFTER_SIGN (0x400)    // "=" alignment: sign and prefix before the padding
+#define PF_FLAG_SEP_POS (16)  // bits from here up hold the digit-group separator character
 
 // Platform output (console, with "\n" turned into "\r\n") and Python's sys.stdout.
 extern const ov_print_t ov_plat_print;
