@@ -58,6 +58,11 @@ void sequence(ImageDisk *d) {
     if (f_open(&fs, &f, "/trunc.bin", FA_WRITE) != FR_OK) return;
     if (f_lseek(&f, 1000) != FR_OK || f_truncate(&f) != FR_OK || f_close(&f) != FR_OK) return;
     if (fat_write_file(&fs, "/d/sub dir/x.txt", "x") != FR_OK) return;
+    // Enough long names to make /lib grow by a cluster next to the file that must survive there.
+    for (int i = 0; i < 8; i++) {
+        std::string p = "/lib/another module with a long name " + std::to_string(i) + ".py";
+        if (fat_write_file(&fs, p.c_str(), "pass\n") != FR_OK) return;
+    }
     f_umount(&fs);
 }
 
@@ -118,8 +123,10 @@ TEST_P(PowerCut, EveryCutIsRepairable) {
     }
 }
 
+// The FAT32 volume is small (its boot record, not its cluster count, makes it FAT32) to keep the
+// many repair runs quick; the full-size FAT32 layout is covered by the peer tests.
 INSTANTIATE_TEST_SUITE_P(Volumes, PowerCut,
                          ::testing::Values(CutCase{"-F 12 -s 1", 1024}, CutCase{"-F 16 -s 1", 4096},
-                                           CutCase{"-F 32 -s 1", 34000}));
+                                           CutCase{"-F 32 -s 1", 4096}));
 
 }  // namespace
