@@ -36,7 +36,6 @@ void ov_module_sys_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 
 extern const ov_obj_module_t ov_module_sys;
 extern const ov_obj_module_t ov_module_errno;
-extern const ov_obj_module_t ov_module_gc;
 extern const ov_obj_module_t ov_module___main__;
 extern const ov_obj_module_t ov_module___future__;
 extern const ov_obj_module_t ov_module_orvane;

@@ -1,6 +1,7 @@
 // The built-in module tables, and the three small modules that belong to the import system:
 // `__main__`, `__future__` and `orvane`.
 #include "py/builtin.h"
+#include "py/gc.h"
 #include "py/objnamedtuple.h"
 #include "py/runtime.h"
 
