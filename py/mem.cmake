@@ -20,7 +20,7 @@ set(OV_MEM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/objsingleton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objtuple.cpp)
 
-ov_firmware_library(ov_mem ${OV_MEM_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/modgc.cpp)
+ov_firmware_library(ov_mem ${OV_MEM_SOURCES})
 # The switches only change the heap's behaviour (the state layout is the same either way).
 if(OV_GC_STRESS)
   target_compile_definitions(ov_mem PRIVATE OV_GC_STRESS=1)
