@@ -5,9 +5,6 @@ if(TARGET ov_genhdr)
   add_dependencies(ov_dump ov_genhdr)
 endif()
 
-# The core still reaches Parts that are not built (classes, complex numbers, generators): the tool
-# links with those left unresolved, and never runs code that calls them.
 add_executable(ovdump ${CMAKE_CURRENT_LIST_DIR}/ovdump.cpp)
 target_link_libraries(ovdump PRIVATE ov_dump)
-target_link_options(ovdump PRIVATE -no-pie -Wl,--unresolved-symbols=ignore-all)
 ov_link_firmware(ovdump)

@@ -18,24 +18,6 @@ void background_callback_run_all(void) {}
 // A small heap, as on the board: deep or huge inputs end in MemoryError quickly.
 alignas(16) static size_t heap[(256 * 1024) / sizeof(size_t)];
 
-// Complex numbers are a Part of their own; until a build has them, inputs with imaginary literals
-// are only lexed.
-extern const ov_obj_type_t ov_type_complex __attribute__((weak));
-
-static bool has_imaginary_literal(const uint8_t *data, size_t size) {
-    bool found = false;
-    nlr_buf_t nlr;
-    if (nlr_push(&nlr) == 0) {
-        ov_lexer_t *lex = ov_lexer_new_from_str_len(qstr_from_str("<fuzz>"), (const char *)data, size, 0);
-        for (; lex->tok_kind != OV_TOKEN_END && !found; ov_lexer_to_next(lex)) {
-            found = lex->tok_kind == OV_TOKEN_FLOAT_OR_IMAG && (lex->vstr.buf[lex->vstr.len - 1] | 0x20) == 'j';
-        }
-        ov_lexer_free(lex);
-        nlr_pop();
-    }
-    return found;
-}
-
 static bool expected_exception(ov_obj_t exc) {
     return ov_obj_exception_match(exc, &ov_type_SyntaxError) || ov_obj_exception_match(exc, &ov_type_MemoryError)
            || ov_obj_exception_match(exc, &ov_type_NotImplementedError) // \N escapes
@@ -72,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t pick = size > 0 ? data[0] % 4 : 0;
     gc_init(heap, (char *)heap + sizeof(heap));
     ov_init();
-    bool tokens_only = pick == 3 || (&ov_type_complex == nullptr && has_imaginary_literal(data, size));
-    run(data, size, tokens_only, kinds[pick % 3]);
+    run(data, size, pick == 3, kinds[pick % 3]);
     ov_deinit();
     gc_deinit();
     return 0;

@@ -3,7 +3,6 @@ get_property(_ov_core_libs GLOBAL PROPERTY OV_FIRMWARE_LIBS)
 ov_unit_test(parse_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/parse_test.cpp ${CMAKE_CURRENT_LIST_DIR}/parsenum_test.cpp
   LIBS ov_dump ${_ov_core_libs})
-ov_parse_test_link_options(parse_test)
 
 # Again with the collector running before every allocation: every object the parser holds must be
 # reachable from its stacks, its chunks or the lexer.
@@ -13,5 +12,4 @@ if(TARGET ov_mem_test_stress)
   ov_unit_test(parse_test_stress
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/parse_test.cpp ${CMAKE_CURRENT_LIST_DIR}/parsenum_test.cpp
     LIBS ov_dump ${_ov_stress_libs})
-  ov_parse_test_link_options(parse_test_stress)
 endif()

@@ -13,12 +13,6 @@
 #include "py/stackctrl.h"
 #include "tools/dump.h"
 
-// Complex numbers are a Part of their own: their tests are skipped in builds without it.
-extern const ov_obj_type_t ov_type_complex __attribute__((weak));
-static inline bool have_complex() {
-    return &ov_type_complex != nullptr;
-}
-
 class InterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -89,9 +89,6 @@ TEST_F(ParseTest, ExpressionTrees) {
 }
 
 TEST_F(ParseTest, ComplexLiteralsAreNotFolded) {
-    if (!have_complex()) {
-        GTEST_SKIP() << "no complex numbers in this build";
-    }
     EXPECT_EQ(parse_text("x = 2j"), "(expr_stmt x const(2j))");
     EXPECT_EQ(parse_text("x = 1 + 2j"), "(expr_stmt x (arith_expr 1 <OP_PLUS> const(2j)))");
     EXPECT_EQ(parse_text("x = 2j * 2"), "(expr_stmt x (term const(2j) <OP_STAR> 2))");

@@ -138,9 +138,6 @@ TEST_F(ParseNumTest, PowerOfTenScalingNeverWraps) {
 }
 
 TEST_F(ParseNumTest, ImaginaryAndComplex) {
-    if (!have_complex()) {
-        GTEST_SKIP() << "no complex numbers in this build";
-    }
     auto text = [](const char *s, bool allow_imag, bool force_complex) {
         nlr_buf_t nlr;
         if (nlr_push(&nlr) == 0) {
