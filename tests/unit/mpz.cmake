@@ -11,6 +11,6 @@ target_compile_definitions(mpz_test PRIVATE MPZ_CASES_FILE="${_mpz_cases}")
 
 # The big-integer side of int through its C interface, on the same cases; links the core.
 get_property(_ov_core_libs GLOBAL PROPERTY OV_FIRMWARE_LIBS)
-ov_unit_test(mpz_obj_test SOURCES mpz_obj_test.cpp mpz_obj_stubs.cpp LIBS ${_ov_core_libs})
+ov_unit_test(mpz_obj_test SOURCES mpz_obj_test.cpp LIBS ${_ov_core_libs})
 add_dependencies(mpz_obj_test mpz_cases)
 target_compile_definitions(mpz_obj_test PRIVATE MPZ_CASES_FILE="${_mpz_cases}")
