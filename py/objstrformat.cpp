@@ -278,13 +278,13 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
             case 'c': {
                 byte buf[4];
                 size_t n;
-                if (ov_obj_is_str(arg)) {
+                if (is_bytes ? ov_obj_is_type(arg, &ov_type_bytes) : ov_obj_is_str(arg)) {
                     size_t len;
                     const byte *s = ov_str_data_len(arg, &len);
-                    if (utf8_charlen(s, len) != 1) {
+                    if (ov_str_char_len(is_bytes ? &ov_type_bytes : &ov_type_str, s, len) != 1) {
                         ov_raise_TypeError(OV_ERROR_TEXT("%%c needs int or char"));
                     }
-                    print_text_field(&print, s, len, true, flags & PF_FLAG_LEFT_ADJUST, ' ', width, -1);
+                    print_text_field(&print, s, len, !is_bytes, flags & PF_FLAG_LEFT_ADJUST, ' ', width, -1);
                     break;
                 }
                 if (!is_int_like(arg)) {
