@@ -156,17 +156,21 @@ typedef struct {
 #define f_rewind(fp) f_lseek((fp), 0)
 #define f_rewinddir(dp) f_readdir((dp), 0)
 
-FRESULT f_mount(FATFS *fs);
-FRESULT f_umount(FATFS *fs);
+// Paths are UTF-8, "/" or "\\" separated; relative paths start at the volume's current directory.
+FRESULT f_mount(FATFS *fs);   // FR_NO_FILESYSTEM when the disk holds no FAT volume
+FRESULT f_umount(FATFS *fs);  // writes out the window; open files and directories become invalid
 FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode);
 FRESULT f_close(FIL *fp);
 FRESULT f_read(FIL *fp, void *buff, UINT btr, UINT *br);
+// A full volume ends the write early: FR_OK with *bw < btw.
 FRESULT f_write(FIL *fp, const void *buff, UINT btw, UINT *bw);
+// Past the end, a file open for writing grows (reading back zeros); a read-only one stops at its end.
 FRESULT f_lseek(FIL *fp, FSIZE_t ofs);
 FRESULT f_truncate(FIL *fp);
 FRESULT f_sync(FIL *fp);
 FRESULT f_opendir(FATFS *fs, FF_DIR *dp, const TCHAR *path);
 FRESULT f_closedir(FF_DIR *dp);
+// Next entry ("." and ".." are not reported); fno->fname empty at the end; a null fno rewinds.
 FRESULT f_readdir(FF_DIR *dp, FILINFO *fno);
 FRESULT f_stat(FATFS *fs, const TCHAR *path, FILINFO *fno);
 FRESULT f_unlink(FATFS *fs, const TCHAR *path);
