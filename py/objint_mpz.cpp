@@ -212,6 +212,15 @@ ov_obj_t ov_obj_int_binary_op_extra_cases(ov_binary_op_t op, ov_obj_t lhs_in, ov
     return OV_OBJ_NULL;
 }
 
+// The int inside an instance of a user subclass of int, or null for anything else.
+static ov_obj_t int_subclass_native(ov_obj_t o) {
+    if (!ov_obj_is_obj(o) || o == OV_OBJ_NULL
+        || !(((ov_obj_base_t *)OV_OBJ_TO_PTR(o))->type->flags & OV_TYPE_FLAG_INSTANCE_TYPE)) {
+        return OV_OBJ_NULL;
+    }
+    return ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_int));
+}
+
 // A shift count: a machine word that is not negative.
 static size_t shift_count(const mpz_t *z) {
     ov_int_t n;
@@ -231,6 +240,8 @@ ov_obj_t ov_obj_int_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_i
     const mpz_t *zr;
     if (ov_obj_is_int(rhs_in)) {
         zr = int_get_mpz(rhs_in, &rtemp, rdig);
+    } else if (ov_obj_t native = int_subclass_native(rhs_in)) {
+        zr = int_get_mpz(native, &rtemp, rdig);
     } else if (ov_obj_is_float(rhs_in)) {
         return ov_obj_float_binary_op(op, mpz_as_float(zl), rhs_in);
     } else if (ov_obj_is_type(rhs_in, &ov_type_complex)) {

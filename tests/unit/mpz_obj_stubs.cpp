@@ -1,4 +1,4 @@
-// Weak stand-ins for core pieces that the integer tests link but never reach (classes,
+// Weak stand-ins for core pieces that unit tests link but never reach (classes,
 // generators, complex numbers, imports, the parser). A real definition, once it is built,
 // replaces each of them; reaching one of these aborts.
 #include <stdlib.h>
