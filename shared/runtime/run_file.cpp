@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/host/host.h"
 #include "platform/host/run_file.h"
 #include "shared/runtime/hostfs.h"
 #include "py/gc.h"
@@ -133,6 +134,13 @@ int kelvantir_run_file(int argc, char **argv) {
         fprintf(stderr, "kelvantir run: can't open file '%s'\n", path);
         return 2;
     }
+
+    // The board's outer heap, from which the collector grows as it does on the board. Its
+    // start-up diagnostics go to the log, which stays off stdout and stderr here unless
+    // KELVANTIR_LOG names a file.
+    const char *log_path = getenv("KELVANTIR_LOG");
+    host_log_open(log_path != nullptr ? log_path : "/dev/null");
+    port_heap_init();
 
     // The native stack guard, the Python stack and the first heap area, as the run cycle
     // sets them up.
