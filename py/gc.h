@@ -50,6 +50,9 @@ void gc_info(gc_info_t *info);
 size_t gc_get_max_new_split(void);
 void gc_dump_info(const struct _ov_print_t *print);
 
+// The `gc` module, for the built-in module table.
+extern const struct _ov_obj_module_t ov_module_gc;
+
 // What the heap needs from the port. The defaults (plain malloc, nothing to scan) serve
 // builds without a port such as the unit tests; the port's own definitions replace them.
 void *port_malloc(size_t size, bool dma_capable);
