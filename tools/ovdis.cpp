@@ -21,6 +21,36 @@ static void print_to_stdout(void *data, const char *str, size_t len) {
     fwrite(str, 1, len, stdout);
 }
 
+// Compiles src and prints the raw-code tree, or the compile error; returns the exit status.
+static int compile_and_print(const std::string &src, const char *path, bool is_repl) {
+    static const ov_print_t print = {nullptr, print_to_stdout};
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        qstr name = qstr_from_str(path);
+        ov_lexer_t *lex = ov_lexer_new_from_str_len(name, src.data(), src.size(), 0);
+        ov_parse_tree_t tree = ov_parse(lex, is_repl ? OV_PARSE_SINGLE_INPUT : OV_PARSE_FILE_INPUT);
+        ov_module_context_t *context = m_new0(ov_module_context_t, 1);
+        size_t n_qstr;
+        size_t n_obj;
+        ov_raw_code_t *rc = ov_compile_to_raw_code(&tree, name, is_repl, context, &n_qstr, &n_obj);
+        ov_raw_code_print(&print, rc, &context->constants, n_qstr, n_obj);
+        nlr_pop();
+        return 0;
+    }
+    // Type, message and the innermost traceback entry's line.
+    ov_obj_t exc = (ov_obj_t)nlr.ret_val;
+    ov_printf(&print, "%s: ", qstr_str(ov_obj_get_type(exc)->name));
+    ov_obj_print_helper(&print, exc, PRINT_STR);
+    size_t n_tb;
+    size_t *tb;
+    ov_obj_exception_get_traceback(exc, &n_tb, &tb);
+    if (n_tb >= 3) {
+        ov_printf(&print, " (line %u in %s)", (unsigned)tb[1], qstr_str(tb[2]));
+    }
+    ov_printf(&print, "\n");
+    return 1;
+}
+
 int main(int argc, char **argv) {
     const char *path = nullptr;
     bool is_repl = false;
@@ -57,33 +87,7 @@ int main(int argc, char **argv) {
     ov_init();
     OV_STATE_VM(ov_optimise_value) = opt_level;
 
-    ov_print_t print = {nullptr, print_to_stdout};
-    int status = 0;
-    nlr_buf_t nlr;
-    if (nlr_push(&nlr) == 0) {
-        qstr name = qstr_from_str(path);
-        ov_lexer_t *lex = ov_lexer_new_from_str_len(name, src.data(), src.size(), 0);
-        ov_parse_tree_t tree = ov_parse(lex, is_repl ? OV_PARSE_SINGLE_INPUT : OV_PARSE_FILE_INPUT);
-        ov_module_context_t *context = m_new0(ov_module_context_t, 1);
-        size_t n_qstr;
-        size_t n_obj;
-        ov_raw_code_t *rc = ov_compile_to_raw_code(&tree, name, is_repl, context, &n_qstr, &n_obj);
-        ov_raw_code_print(&print, rc, &context->constants, n_qstr, n_obj);
-        nlr_pop();
-    } else {
-        // Type, message and the innermost traceback entry's line.
-        ov_obj_t exc = (ov_obj_t)nlr.ret_val;
-        ov_printf(&print, "%s: ", qstr_str(ov_obj_get_type(exc)->name));
-        ov_obj_print_helper(&print, exc, PRINT_STR);
-        size_t n_tb;
-        size_t *tb;
-        ov_obj_exception_get_traceback(exc, &n_tb, &tb);
-        if (n_tb >= 3) {
-            ov_printf(&print, " (line %u in %s)", (unsigned)tb[1], qstr_str(tb[2]));
-        }
-        ov_printf(&print, "\n");
-        status = 1;
-    }
+    int status = compile_and_print(src, path, is_repl);
     ov_deinit();
     gc_deinit();
     return status;
