@@ -209,6 +209,23 @@ TEST_F(MpzObj, RepresentationBoundaries) {
     EXPECT_EQ(ov_obj_int_unary_op(OV_UNARY_OP_HASH, mk("-10000000007")), OV_OBJ_NEW_SMALL_INT(-7));
 }
 
+TEST_F(MpzObj, MixedComparisonsAndSmallPrintingDoNotAllocate) {
+    ov_obj_t big = mk("123456789abcdef0123");
+    gc_info_t before, after;
+    gc_info(&before);
+    // the small operand lives in a two-digit number on the stack
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(ov_obj_int_binary_op(OV_BINARY_OP_LESS, big, OV_OBJ_NEW_SMALL_INT(i)), ov_const_false);
+        EXPECT_EQ(ov_obj_int_binary_op(OV_BINARY_OP_MORE, OV_OBJ_NEW_SMALL_INT(-i), big), ov_const_false);
+    }
+    std::string text;
+    ov_print_t sink = {&text, [](void *d, const char *s, size_t n) { ((std::string *)d)->append(s, n); }};
+    ov_obj_int_print(&sink, OV_OBJ_NEW_SMALL_INT(OV_SMALL_INT_MIN), PRINT_STR);
+    gc_info(&after);
+    EXPECT_EQ(after.used, before.used);
+    EXPECT_EQ(text, "-1073741824");
+}
+
 TEST_F(MpzObj, UnaryOperators) {
     ov_obj_t p = mk("123456789abcdef"), m = mk("-123456789abcdef"), z = mk("0", true);
     EXPECT_EQ(ov_obj_int_unary_op(OV_UNARY_OP_POSITIVE, p), p);
