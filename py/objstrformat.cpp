@@ -160,6 +160,18 @@ static void print_int_field(const ov_print_t *print, ov_obj_t x, int base, char 
     vstr_clear(&digits);
 }
 
+// A width or precision written in digits; one that does not fit an int is refused.
+static int parse_count(const byte **ps, const byte *top) {
+    int n = 0;
+    for (const byte *s = *ps; s < top && unichar_isdigit(*s); s++, *ps = s) {
+        if (n > (INT32_MAX - 9) / 10) {
+            ov_raise_ValueError(OV_ERROR_TEXT("too many decimal digits in format string"));
+        }
+        n = n * 10 + (*s - '0');
+    }
+    return n;
+}
+
 // ---- % formatting -------------------------------------------------------------------------------
 
 ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fmt_len, ov_obj_t args) {
@@ -247,9 +259,7 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
             }
             str++;
         } else {
-            for (; str < top && unichar_isdigit(*str); str++) {
-                width = width * 10 + (*str - '0');
-            }
+            width = parse_count(&str, top);
         }
         int prec = -1;
         if (str < top && *str == '.') {
@@ -258,9 +268,7 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
                 prec = (int)ov_obj_get_int(next_arg());
                 str++;
             } else {
-                for (; str < top && unichar_isdigit(*str); str++) {
-                    prec = prec * 10 + (*str - '0');
-                }
+                prec = parse_count(&str, top);
             }
         }
         if (str >= top) {
@@ -400,10 +408,7 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
         }
         s++;
     }
-    int width = -1;
-    for (; s < top && unichar_isdigit(*s); s++) {
-        width = (width < 0 ? 0 : width * 10) + (*s - '0');
-    }
+    int width = s < top && unichar_isdigit(*s) ? parse_count(&s, top) : -1;
     byte grouping = 0;
     if (s < top && (*s == ',' || *s == '_')) {
         grouping = *s++;
@@ -415,9 +420,7 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
         if (s >= top || !unichar_isdigit(*s)) {
             ov_raise_ValueError(OV_ERROR_TEXT("invalid format specifier"));
         }
-        for (; s < top && unichar_isdigit(*s); s++) {
-            prec = prec * 10 + (*s - '0');
-        }
+        prec = parse_count(&s, top);
     }
     byte type = 0;
     if (s < top && unichar_isalpha(*s)) {
