@@ -98,6 +98,9 @@ function(ov_fuzz_target name)
     DEPENDS ${srcs} ${F_DEPENDS}
     COMMENT "fuzz target ${name}")
   add_custom_target(${name}_build ALL DEPENDS ${out})
+  if(TARGET ov_genhdr)
+    add_dependencies(${name}_build ov_genhdr)
+  endif()
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${name})
   add_test(NAME ${name}
