@@ -3,6 +3,7 @@
 #include "py/builtin.h"
 #include "py/gc.h"
 #include "py/objnamedtuple.h"
+#include "py/objstringio.h"
 #include "py/runtime.h"
 
 // __main__ is the running program's global namespace.
@@ -39,6 +40,7 @@ static const ov_rom_map_elem_t builtin_extensible_module_table[] = {
     {OV_ROM_QSTR(OV_QSTR_array), OV_ROM_PTR(&ov_module_array)},
     {OV_ROM_QSTR(OV_QSTR_collections), OV_ROM_PTR(&ov_module_collections)},
     {OV_ROM_QSTR(OV_QSTR_errno), OV_ROM_PTR(&ov_module_errno)},
+    {OV_ROM_QSTR(OV_QSTR_io), OV_ROM_PTR(&ov_module_io)},
 };
 OV_DEFINE_CONST_MAP(ov_builtin_extensible_module_map, builtin_extensible_module_table);
 

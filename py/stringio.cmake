@@ -1,0 +1,2 @@
+# In-memory streams.
+ov_firmware_library(ov_stringio objstringio.cpp)
