@@ -622,6 +622,7 @@ typedef struct {
 
 static void format_helper(format_state_t *st, vstr_t *vstr, const byte *fmt, size_t fmt_len, size_t n_args,
     const ov_obj_t *args, ov_map_t *kwargs) {
+    OV_STACK_CHECK();  // specs may nest fields in fields
     ov_print_t print = {vstr, vstr_print_strn};
     const byte *s = fmt;
     const byte *top = fmt + fmt_len;
