@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "py/gc.h"
 #include "py/lexer.h"
 #include "py/runtime.h"
+#include "tests/unit/vm_fixture.h"
 
 namespace {
 
@@ -37,18 +37,11 @@ for i in range(3):
 result = total
 )";
 
-class OutOfMemoryTest : public ::testing::Test {
+class OutOfMemoryTest : public VmTest {
 protected:
-    void SetUp() override {
-        ov_stack_ctrl_init();
-        ov_pystack_init(pystack_, (byte *)pystack_ + sizeof(pystack_));
-        gc_init(heap_, (byte *)heap_ + sizeof(heap_));
-        ov_init();
-    }
     void TearDown() override {
         gc_fail_after(0);
-        ov_deinit();
-        gc_deinit();
+        VmTest::TearDown();
     }
 
     // Runs the program in a fresh __main__ namespace; true when it completed.
@@ -73,9 +66,6 @@ protected:
 
     ov_obj_dict_t *globals_ = nullptr;
 
-private:
-    alignas(16) static inline size_t heap_[(64 << 10) / sizeof(size_t)];
-    alignas(8) static inline size_t pystack_[2048 / sizeof(size_t)];
 };
 
 TEST_F(OutOfMemoryTest, EveryAllocationFailingOnceLeavesTheInterpreterUsable) {

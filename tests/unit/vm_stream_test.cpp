@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "py/gc.h"
 #include "py/runtime.h"
+#include "tests/unit/vm_fixture.h"
 #include "py/stream.h"
 
 namespace {
@@ -64,18 +64,8 @@ void append_text(void *data, const char *str, size_t len) {
     ((std::string *)data)->append(str, len);
 }
 
-class StreamTest : public ::testing::Test {
+class StreamTest : public VmTest {
 protected:
-    void SetUp() override {
-        ov_stack_ctrl_init();
-        ov_pystack_init(pystack_, (byte *)pystack_ + sizeof(pystack_));
-        gc_init(heap_, (byte *)heap_ + sizeof(heap_));
-        ov_init();
-    }
-    void TearDown() override {
-        ov_deinit();
-        gc_deinit();
-    }
 
     ov_obj_t make(const char *data, size_t chunk, bool text = false, size_t eagain_at = (size_t)-1) {
         fake_stream_t *s = (fake_stream_t *)m_new0(fake_stream_t, 1);
@@ -108,9 +98,6 @@ protected:
 
     std::string written_;
 
-private:
-    alignas(16) static inline size_t heap_[(256 << 10) / sizeof(size_t)];
-    alignas(8) static inline size_t pystack_[4096 / sizeof(size_t)];
 };
 
 #define INT(i) OV_OBJ_NEW_SMALL_INT(i)
