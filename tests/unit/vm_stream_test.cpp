@@ -66,7 +66,6 @@ void append_text(void *data, const char *str, size_t len) {
 
 class StreamTest : public VmTest {
 protected:
-
     ov_obj_t make(const char *data, size_t chunk, bool text = false, size_t eagain_at = (size_t)-1) {
         fake_stream_t *s = (fake_stream_t *)m_new0(fake_stream_t, 1);
         s->base.type = text ? &fake_text_type : &fake_binary_type;
