@@ -178,11 +178,11 @@ void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
     if (n_blocks == 0 || n_bytes > SIZE_MAX - BYTES_PER_BLOCK) {
         return NULL;
     }
-    if (OV_STATE_THREAD(gc_lock_depth) != 0 || OV_STATE_MEM(gc_torn_down)) {
-        return NULL;
-    }
     if (OV_STATE_MEM(gc_last_free_area) == NULL) {
         ov_port_core_fault(OV_SAFE_MODE_GC_ALLOC_OUTSIDE_VM);
+    }
+    if (OV_STATE_THREAD(gc_lock_depth) != 0 || OV_STATE_MEM(gc_torn_down)) {
+        return NULL;
     }
 #if OV_GC_FAIL_INJECT
     OV_STATE_MEM(gc_alloc_count)++;
