@@ -7,15 +7,3 @@ ov_firmware_library(ov_compile
   ${CMAKE_CURRENT_LIST_DIR}/scope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/showbc.cpp)
-
-# Programs that call the compiler link only once the generator types it uses are defined
-# in the core (OV_COMPILER_LINKS, read by the disassembler tool and the compiler tests).
-set(_ov_have_gen_types FALSE)
-file(GLOB _ov_py_srcs ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-foreach(_f ${_ov_py_srcs})
-  file(STRINGS ${_f} _ov_m REGEX "(ov_obj_type_t|OBJ_TYPE[A-Z_]*\\()[^;]*ov_type_gen_wrap")
-  if(_ov_m)
-    set(_ov_have_gen_types TRUE)
-  endif()
-endforeach()
-set_property(GLOBAL PROPERTY OV_COMPILER_LINKS ${_ov_have_gen_types})
