@@ -179,7 +179,8 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
     size_t n_args = 1;
     ov_obj_t *items = &args;
     ov_obj_t dict = OV_OBJ_NULL;
-    if (ov_obj_is_type(args, &ov_type_tuple)) {
+    // Tuples and tuple-derived native types (named tuples) give the arguments.
+    if (ov_obj_is_obj(args) && OV_OBJ_TYPE_GET_SLOT_OR_NULL(ov_obj_get_type(args), iter) == (const void *)ov_obj_tuple_getiter) {
         ov_obj_tuple_get(args, &n_args, &items);
     } else if (ov_obj_is_dict_or_ordereddict(args)) {
         dict = args;
