@@ -197,6 +197,9 @@ static const ov_stream_p_t stringio_stream_p = {
     .write = stringio_write,
     .ioctl = stringio_ioctl,
     .is_text = true,
+    .pyserial_readinto_compatibility = false,
+    .pyserial_read_compatibility = false,
+    .pyserial_dont_return_none_compatibility = false,
 };
 
 static const ov_stream_p_t bytesio_stream_p = {
@@ -204,6 +207,10 @@ static const ov_stream_p_t bytesio_stream_p = {
     .read = stringio_read,
     .write = stringio_write,
     .ioctl = stringio_ioctl,
+    .is_text = false,
+    .pyserial_readinto_compatibility = false,
+    .pyserial_read_compatibility = false,
+    .pyserial_dont_return_none_compatibility = false,
 };
 
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_stringio, OV_QSTR_StringIO, OV_TYPE_FLAG_ITER_IS_STREAM,
