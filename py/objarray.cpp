@@ -214,7 +214,9 @@ static ov_obj_t array_from_initializer(const ov_obj_type_t *type, char typecode,
     if (raw) {
         size_t n = buffer_elems(&bi, sz);
         ov_obj_array_t *o = array_new(type, typecode, n);
-        memcpy(o->items, bi.buf, bi.len);
+        if (bi.len != 0) {
+            memcpy(o->items, bi.buf, bi.len);
+        }
         return OV_OBJ_FROM_PTR(o);
     }
     ov_obj_t len_in = ov_obj_len_maybe(init);

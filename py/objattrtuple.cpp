@@ -43,7 +43,9 @@ static void attrtuple_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
 ov_obj_t ov_obj_new_attrtuple(const qstr_short_t *fields, size_t n, const ov_obj_t *items) {
     ov_obj_tuple_t *o = ov_obj_malloc_var(ov_obj_tuple_t, items, ov_obj_t, n + 1, &ov_type_attrtuple);
     o->len = n;
-    memcpy(o->items, items, n * sizeof(ov_obj_t));
+    if (n != 0) {
+        memcpy(o->items, items, n * sizeof(ov_obj_t));
+    }
     o->items[n] = (ov_obj_t)fields;
     return OV_OBJ_FROM_PTR(o);
 }

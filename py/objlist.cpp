@@ -221,7 +221,9 @@ static void list_replace_range(ov_obj_list_t *self, size_t start, size_t stop, s
         list_reserve(self, new_len);
     }
     memmove(self->items + start + n, self->items + stop, (self->len - stop) * sizeof(ov_obj_t));
-    memcpy(self->items + start, items, n * sizeof(ov_obj_t));
+    if (n != 0) {
+        memcpy(self->items + start, items, n * sizeof(ov_obj_t));
+    }
     if (new_len < self->len) {
         memset(self->items + new_len, 0, (self->len - new_len) * sizeof(ov_obj_t));
     }

@@ -78,7 +78,9 @@ static ov_obj_t namedtuple_make_new(const ov_obj_type_t *type_in, size_t n_args,
     for (size_t i = 0; i < n; i++) {
         tuple->items[i] = OV_OBJ_NULL;
     }
-    memcpy(tuple->items, args, n_args * sizeof(ov_obj_t));
+    if (n_args != 0) {
+        memcpy(tuple->items, args, n_args * sizeof(ov_obj_t));
+    }
     for (size_t i = 0; i < n_kw; i++) {
         qstr name = ov_obj_str_get_qstr(args[n_args + 2 * i]);
         size_t pos = ov_obj_namedtuple_find_field(type, name);
