@@ -489,7 +489,10 @@ void ov_obj_exception_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     } else if (attr == OV_QSTR___context__) {
         dest[0] = obj_or_none(self->context);
     } else if (attr == OV_QSTR___traceback__) {
-        dest[0] = self->traceback == NULL ? ov_const_none : OV_OBJ_FROM_PTR(self->traceback);
+        // The shared empty traceback stands for "none yet" and reads as None, as it does after
+        // `e.__traceback__ = None`.
+        bool none = self->traceback == NULL || self->traceback == &ov_const_empty_traceback_obj;
+        dest[0] = none ? ov_const_none : OV_OBJ_FROM_PTR(self->traceback);
     } else if (attr == OV_QSTR___suppress_context__) {
         dest[0] = ov_obj_new_bool(self->suppress_context);
     } else if (type_is_subclass(self->base.type, &ov_type_OSError)) {
