@@ -19,19 +19,21 @@ OV_DEFINE_BYTES_OBJ(ov_const_empty_bytes_obj, "");
 }
 
 // A heap str/bytes object owning a copy of the bytes (NUL-terminated), hash computed now.
+// Without data the bytes are zeros for the caller to fill; the hash is then computed on
+// first use.
 ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len) {
     ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
-    o->len = len;
+    byte *p = (byte *)m_malloc_without_collect(len + 1);
     if (data != nullptr) {
-        byte *p = (byte *)m_malloc_without_collect(len + 1);
         memcpy(p, data, len);
-        p[len] = '\0';
-        o->data = p;
         o->hash = qstr_compute_hash(p, len);
     } else {
-        o->data = nullptr;
+        memset(p, 0, len);
         o->hash = 0;
     }
+    p[len] = '\0';
+    o->len = len;
+    o->data = p;
     return OV_OBJ_FROM_PTR(o);
 }
 
