@@ -15,21 +15,41 @@ static bool is_queued(const background_callback_t *cb) {
     return cb->prev != nullptr || callback_head == cb;
 }
 
+// With interrupts masked.
+static void append(background_callback_t *cb) {
+    cb->next = nullptr;
+    cb->prev = callback_tail;
+    if (callback_tail) {
+        callback_tail->next = cb;
+    } else {
+        callback_head = cb;
+    }
+    callback_tail = cb;
+}
+
+// With interrupts masked: empties the queue and returns its old chain.
+static background_callback_t *detach_queue(void) {
+    background_callback_t *chain = callback_head;
+    callback_head = nullptr;
+    callback_tail = nullptr;
+    return chain;
+}
+
+// Takes the first record off a detached chain so it can be queued again; returns the rest.
+static background_callback_t *take_first(background_callback_t *cb) {
+    background_callback_t *next = cb->next;
+    cb->next = nullptr;
+    cb->prev = nullptr;
+    return next;
+}
+
 void background_callback_add_core(background_callback_t *cb) {
     common_hal_mcu_disable_interrupts();
     if (is_queued(cb)) {
         common_hal_mcu_enable_interrupts();
         return;
     }
-    cb->next = nullptr;
-    cb->prev = callback_tail;
-    if (callback_tail) {
-        callback_tail->next = cb;
-    }
-    if (!callback_head) {
-        callback_head = cb;
-    }
-    callback_tail = cb;
+    append(cb);
     common_hal_mcu_enable_interrupts();
     port_wake_main_task();
 }
@@ -58,13 +78,9 @@ void background_callback_run_all(void) {
         return;
     }
     background_prevention_count = 1;
-    background_callback_t *cb = callback_head;
-    callback_head = nullptr;
-    callback_tail = nullptr;
+    background_callback_t *cb = detach_queue();
     while (cb) {
-        background_callback_t *next = cb->next;
-        cb->next = nullptr;
-        cb->prev = nullptr;
+        background_callback_t *next = take_first(cb);
         background_callback_fun fun = cb->fun;
         void *data = cb->data;
         common_hal_mcu_enable_interrupts();
@@ -92,22 +108,11 @@ void background_callback_allow(void) {
 
 void background_callback_reset(void) {
     common_hal_mcu_disable_interrupts();
-    background_callback_t *cb = callback_head;
-    callback_head = nullptr;
-    callback_tail = nullptr;
+    background_callback_t *cb = detach_queue();
     while (cb) {
-        background_callback_t *next = cb->next;
-        cb->next = nullptr;
-        cb->prev = nullptr;
+        background_callback_t *next = take_first(cb);
         if (!supervisor_vm_ptr_on_heap(cb) && !supervisor_vm_ptr_on_heap(cb->data)) {
-            // Keep it, in its order.
-            cb->prev = callback_tail;
-            if (callback_tail) {
-                callback_tail->next = cb;
-            } else {
-                callback_head = cb;
-            }
-            callback_tail = cb;
+            append(cb); // kept, in its order
         }
         cb = next;
     }
