@@ -10,6 +10,7 @@
 #include "py/objexcept.h"
 #include "py/ovprint.h"
 #include "py/ovstate.h"
+#include "py/runtime.h"
 
 #define BYTES_PER_BLOCK (OV_GC_BYTES_PER_BLOCK)
 #define BLOCKS_PER_ATB (4)
@@ -507,15 +508,7 @@ static void gc_mark_overflow_rescan(void) {
     }
 }
 
-// The runtime's method lookup and protected call (declared weak so that the heap links on
-// its own, as in the unit tests, which supply their own).
-void ov_load_method_maybe(ov_obj_t base, qstr attr, ov_obj_t *dest) __attribute__((weak));
-ov_obj_t ov_call_function_1_protected(ov_obj_t fun, ov_obj_t arg) __attribute__((weak));
-
 static void gc_run_finaliser(ov_obj_t obj) {
-    if (ov_load_method_maybe == NULL || ov_call_function_1_protected == NULL) {
-        return;
-    }
     ov_obj_t dest[2] = {OV_OBJ_NULL, OV_OBJ_NULL};
     ov_load_method_maybe(obj, OV_QSTR___del__, dest);
     if (dest[0] != OV_OBJ_NULL) {

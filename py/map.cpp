@@ -3,10 +3,8 @@
 #include "py/gc.h"
 #include "py/obj.h"
 #include "py/objexcept.h"
+#include "py/runtime.h"
 
-// The runtime's operator dispatch gives the hash of other keys (and raises for unhashable
-// ones); weak so that maps link on their own.
-ov_obj_t ov_unary_op(ov_unary_op_t op, ov_obj_t arg) __attribute__((weak));
 
 // Table sizes: +2 steps up to 12, then roughly x1.25, x1.33 and x1.5.
 static const uint16_t hash_allocation_sizes[] = {
@@ -30,18 +28,8 @@ static size_t obj_hash(ov_obj_t o) {
     if (ov_obj_is_qstr(o)) {
         return qstr_hash(OV_OBJ_QSTR_VALUE(o));
     }
-    ov_obj_t h = OV_OBJ_NULL;
-    if (ov_unary_op != NULL) {
-        h = ov_unary_op(OV_UNARY_OP_HASH, o);
-    } else {
-        const ov_obj_type_t *type = ov_obj_get_type(o);
-        if (OV_OBJ_TYPE_HAS_SLOT(type, unary_op)) {
-            h = OV_OBJ_TYPE_GET_SLOT(type, unary_op)(OV_UNARY_OP_HASH, o);
-        }
-    }
-    if (!ov_obj_is_small_int(h)) {
-        return (size_t)o >> 2;
-    }
+    // The runtime's dispatch: user hash methods, and TypeError for unhashable keys.
+    ov_obj_t h = ov_unary_op(OV_UNARY_OP_HASH, o);
     return (size_t)OV_OBJ_SMALL_INT_VALUE(h);
 }
 
