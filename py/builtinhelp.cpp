@@ -35,7 +35,7 @@ static void print_module_list(const ov_print_t *print) {
             size_t len;
             const char *name = ov_obj_str_get_data(names[idx], &len);
             bool last_in_row = c + 1 == HELP_COLUMNS || (c + 1) * rows + r >= n;
-            ov_print_strn(print, name, len, 0, ' ', last_in_row ? 0 : HELP_COLUMN_WIDTH);
+            ov_print_strn(print, name, len, PF_FLAG_LEFT_ADJUST, ' ', last_in_row ? 0 : HELP_COLUMN_WIDTH);
         }
         ov_print_str(print, "\r\n");
     }
