@@ -158,6 +158,16 @@ static ov_obj_t array_append(ov_obj_t self_in, ov_obj_t arg) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(array_append_obj, array_append);
 
+// Appends the items of any iterable one by one.
+static void append_items(ov_obj_t self_in, ov_obj_t iterable) {
+    ov_obj_iter_buf_t iter_buf;
+    ov_obj_t iter = ov_getiter(iterable, &iter_buf);
+    ov_obj_t item;
+    while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
+        array_append(self_in, item);
+    }
+}
+
 // Bytes of a buffer as whole elements of size sz: ValueError when the length does not divide.
 static size_t buffer_elems(const ov_buffer_info_t *bi, size_t sz) {
     if (bi->len % sz != 0) {
@@ -191,12 +201,7 @@ static ov_obj_t array_extend(ov_obj_t self_in, ov_obj_t arg_in) {
         self->free -= n;
         return ov_const_none;
     }
-    ov_obj_iter_buf_t iter_buf;
-    ov_obj_t iter = ov_getiter(arg_in, &iter_buf);
-    ov_obj_t item;
-    while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
-        array_append(self_in, item);
-    }
+    append_items(self_in, arg_in);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(array_extend_obj, array_extend);
@@ -219,23 +224,15 @@ static ov_obj_t array_from_initializer(const ov_obj_type_t *type, char typecode,
         }
         return OV_OBJ_FROM_PTR(o);
     }
+    // Otherwise the items are converted one by one, into room reserved once when the length
+    // is known.
+    ov_obj_array_t *o = array_new(type, typecode, 0);
     ov_obj_t len_in = ov_obj_len_maybe(init);
-    if (len_in != OV_OBJ_NULL) {
-        // Known length: allocate once, then store each element.
-        size_t n = (size_t)OV_OBJ_SMALL_INT_VALUE(len_in);
-        ov_obj_array_t *o = array_new(type, typecode, 0);
-        array_reserve(o, n, true);
-        ov_obj_t self = OV_OBJ_FROM_PTR(o);
-        ov_obj_iter_buf_t iter_buf;
-        ov_obj_t iter = ov_getiter(init, &iter_buf);
-        ov_obj_t item;
-        while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
-            array_append(self, item);
-        }
-        return self;
+    if (len_in != OV_OBJ_NULL && ov_obj_is_small_int(len_in)) {
+        array_reserve(o, (size_t)OV_OBJ_SMALL_INT_VALUE(len_in), true);
     }
-    ov_obj_t self = OV_OBJ_FROM_PTR(array_new(type, typecode, 0));
-    array_extend(self, init);
+    ov_obj_t self = OV_OBJ_FROM_PTR(o);
+    append_items(self, init);
     return self;
 }
 
