@@ -335,7 +335,7 @@ static ov_obj_t bytes_make_new(const ov_obj_type_t *type_in, size_t n_args, size
     }
     vstr_t vstr;
     ov_obj_t len_in = ov_obj_len_maybe(arg);
-    vstr_init(&vstr, len_in == OV_OBJ_NULL ? 16 : (size_t)OV_OBJ_SMALL_INT_VALUE(len_in) + 1);
+    vstr_init(&vstr, ov_obj_is_small_int(len_in) ? (size_t)OV_OBJ_SMALL_INT_VALUE(len_in) + 1 : 16);
     ov_obj_iter_buf_t iter_buf;
     ov_obj_t iter = ov_getiter(arg, &iter_buf);
     ov_obj_t item;
