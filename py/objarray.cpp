@@ -228,8 +228,9 @@ static ov_obj_t array_from_initializer(const ov_obj_type_t *type, char typecode,
     // is known.
     ov_obj_array_t *o = array_new(type, typecode, 0);
     ov_obj_t len_in = ov_obj_len_maybe(init);
-    if (len_in != OV_OBJ_NULL && ov_obj_is_small_int(len_in)) {
-        array_reserve(o, (size_t)OV_OBJ_SMALL_INT_VALUE(len_in), true);
+    ov_int_t hint = ov_obj_is_small_int(len_in) ? OV_OBJ_SMALL_INT_VALUE(len_in) : 0;
+    if (hint > 0 && hint < 4096) {
+        array_reserve(o, (size_t)hint, true);
     }
     ov_obj_t self = OV_OBJ_FROM_PTR(o);
     append_items(self, init);

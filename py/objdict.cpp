@@ -445,7 +445,9 @@ static ov_obj_t dict_fromkeys(size_t n_args, const ov_obj_t *args) {
     const ov_obj_type_t *type = (const ov_obj_type_t *)OV_OBJ_TO_PTR(args[0]);
     ov_obj_t value = n_args > 2 ? args[2] : ov_const_none;
     ov_obj_t len = ov_obj_len_maybe(args[1]);
-    ov_obj_dict_t *o = dict_new_like(type, nullptr, ov_obj_is_small_int(len) ? (size_t)OV_OBJ_SMALL_INT_VALUE(len) : 0);
+    // The length is only a hint (a user __len__ may say anything): bounded, the map grows anyway.
+    ov_int_t hint = ov_obj_is_small_int(len) ? OV_OBJ_SMALL_INT_VALUE(len) : 0;
+    ov_obj_dict_t *o = dict_new_like(type, nullptr, hint > 0 && hint < 4096 ? (size_t)hint : 0);
     ov_obj_iter_buf_t iter_buf;
     ov_obj_t iter = ov_getiter(args[1], &iter_buf);
     ov_obj_t key;

@@ -335,7 +335,8 @@ static ov_obj_t bytes_make_new(const ov_obj_type_t *type_in, size_t n_args, size
     }
     vstr_t vstr;
     ov_obj_t len_in = ov_obj_len_maybe(arg);
-    vstr_init(&vstr, ov_obj_is_small_int(len_in) ? (size_t)OV_OBJ_SMALL_INT_VALUE(len_in) + 1 : 16);
+    ov_int_t hint = ov_obj_is_small_int(len_in) ? OV_OBJ_SMALL_INT_VALUE(len_in) : 0;
+    vstr_init(&vstr, hint > 0 && hint < 4096 ? (size_t)hint + 1 : 16);
     ov_obj_iter_buf_t iter_buf;
     ov_obj_t iter = ov_getiter(arg, &iter_buf);
     ov_obj_t item;
