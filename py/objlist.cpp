@@ -20,6 +20,9 @@ static ov_obj_list_t *native_list(ov_obj_t self_in) {
 }
 
 static void list_init(ov_obj_list_t *o, size_t n) {
+    if (n > SIZE_MAX / sizeof(ov_obj_t)) {
+        ov_raise_MemoryError();
+    }
     o->alloc = n < LIST_MIN_ALLOC ? LIST_MIN_ALLOC : n;
     o->len = n;
     o->items = m_new(ov_obj_t, o->alloc);
@@ -76,6 +79,9 @@ ov_obj_t ov_obj_list_append(ov_obj_t self_in, ov_obj_t arg) {
 
 // Grows the capacity to at least n slots (exactly n when growing).
 static void list_reserve(ov_obj_list_t *self, size_t n) {
+    if (n > SIZE_MAX / sizeof(ov_obj_t)) {
+        ov_raise_MemoryError();
+    }
     if (n > self->alloc) {
         self->items = m_renew(ov_obj_t, self->items, self->alloc, n);
         memset(self->items + self->alloc, 0, (n - self->alloc) * sizeof(ov_obj_t));
