@@ -1,5 +1,5 @@
-// The run cycle's interpreter calls in a build without an interpreter: no heap, no files, no
-// prompt. The interpreter's glue replaces this file.
+// The run cycle's interpreter calls without an interpreter, for tests of the supervisor alone:
+// no heap, no files, no prompt. The board links shared/runtime/vm_glue.cpp instead.
 #include <string.h>
 
 #include "supervisor/shared/vm_hooks.h"
