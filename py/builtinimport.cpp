@@ -3,6 +3,7 @@
 #include "py/builtin.h"
 #include "py/gc.h"
 #include "py/lexer.h"
+#include "py/persistentcode.h"
 #include "py/runtime.h"
 
 #define IMPORT_PATH_MAX (96)
@@ -48,11 +49,43 @@ static bool path_is_compiled(const char *path, size_t len) {
     return len >= 4 && memcmp(path + len - 4, ".ovb", 4) == 0;
 }
 
+// A compiled module runs its body with the module's dictionary as globals and locals; the
+// caller's pair comes back whether the body returns or raises.
+typedef struct _nlr_jump_callback_node_globals_locals_t {
+    nlr_jump_callback_node_t callback;
+    ov_obj_dict_t *globals;
+    ov_obj_dict_t *locals;
+} nlr_jump_callback_node_globals_locals_t;
+
+static void globals_locals_restore(void *ctx) {
+    nlr_jump_callback_node_globals_locals_t *node = (nlr_jump_callback_node_globals_locals_t *)ctx;
+    ov_globals_set(node->globals);
+    ov_locals_set(node->locals);
+}
+
+static void do_load_compiled(ov_obj_t module_obj, qstr file_qstr) {
+    ov_compiled_module_t cm;
+    cm.context = (ov_module_context_t *)OV_OBJ_TO_PTR(module_obj);
+    ov_raw_code_load_file(file_qstr, &cm);
+    ov_obj_dict_t *globals = cm.context->module.globals;
+    ov_obj_dict_store(OV_OBJ_FROM_PTR(globals), OV_OBJ_NEW_QSTR(OV_QSTR___file__), OV_OBJ_NEW_QSTR(file_qstr));
+    nlr_jump_callback_node_globals_locals_t node;
+    node.globals = ov_globals_get();
+    node.locals = ov_locals_get();
+    nlr_push_jump_callback(&node.callback, globals_locals_restore);
+    ov_globals_set(globals);
+    ov_locals_set(globals);
+    ov_obj_t fun = ov_make_function_from_proto_fun(cm.rc, cm.context, nullptr);
+    ov_call_function_0(fun);
+    nlr_pop_jump_callback(true);
+}
+
 static void do_load(ov_obj_t module_obj, vstr_t *path) {
     qstr file_qstr = qstr_from_strn(vstr_str(path), vstr_len(path));
     ov_obj_module_t *module = OV_OBJ_TO_PTR(module_obj);
     if (path_is_compiled(vstr_str(path), vstr_len(path))) {
-        ov_raise_msg_varg(&ov_type_ImportError, OV_ERROR_TEXT("can't import compiled module '%q'"), file_qstr);
+        do_load_compiled(module_obj, file_qstr);
+        return;
     }
     ov_lexer_t *lex = ov_lexer_new_from_file(file_qstr);
     ov_obj_dict_store(OV_OBJ_FROM_PTR(module->globals), OV_OBJ_NEW_QSTR(OV_QSTR___file__),
