@@ -170,29 +170,26 @@ static OV_DEFINE_CONST_FUN_OBJ_1(builtin_id_obj, builtin_id);
 
 // ---- Iteration ---------------------------------------------------------------------------------
 
-static ov_obj_t builtin_all(ov_obj_t o) {
+// all() and any(): iterate until the first item whose truth is `stop_at`.
+static ov_obj_t first_with_truth(ov_obj_t o, bool stop_at) {
     ov_obj_iter_buf_t iter_buf;
     ov_obj_t iterable = ov_getiter(o, &iter_buf);
     ov_obj_t item;
     while ((item = ov_iternext(iterable)) != OV_OBJ_STOP_ITERATION) {
-        if (!ov_obj_is_true(item)) {
-            return ov_const_false;
+        if (ov_obj_is_true(item) == stop_at) {
+            return ov_obj_new_bool(stop_at);
         }
     }
-    return ov_const_true;
+    return ov_obj_new_bool(!stop_at);
+}
+
+static ov_obj_t builtin_all(ov_obj_t o) {
+    return first_with_truth(o, false);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(builtin_all_obj, builtin_all);
 
 static ov_obj_t builtin_any(ov_obj_t o) {
-    ov_obj_iter_buf_t iter_buf;
-    ov_obj_t iterable = ov_getiter(o, &iter_buf);
-    ov_obj_t item;
-    while ((item = ov_iternext(iterable)) != OV_OBJ_STOP_ITERATION) {
-        if (ov_obj_is_true(item)) {
-            return ov_const_true;
-        }
-    }
-    return ov_const_false;
+    return first_with_truth(o, true);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(builtin_any_obj, builtin_any);
 
@@ -441,6 +438,9 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(builtin_print_obj, 0, builtin_print);
 
 #define BUILTIN_EXC_ENTRY(name, qname, base) {OV_ROM_QSTR(qname), OV_ROM_PTR(&ov_type_##name)},
 
+// input() reads through the console's line editor, outside the core.
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj);
+
 static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_builtins)},
     {OV_ROM_QSTR(OV_QSTR___build_class__), OV_ROM_PTR(&builtin___build_class___obj)},
@@ -497,6 +497,7 @@ static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_help), OV_ROM_PTR(&ov_builtin_help_obj)},
     {OV_ROM_QSTR(OV_QSTR_hex), OV_ROM_PTR(&builtin_hex_obj)},
     {OV_ROM_QSTR(OV_QSTR_id), OV_ROM_PTR(&builtin_id_obj)},
+    {OV_ROM_QSTR(OV_QSTR_input), OV_ROM_PTR(&ov_builtin_input_obj)},
     {OV_ROM_QSTR(OV_QSTR_isinstance), OV_ROM_PTR(&ov_builtin_isinstance_obj)},
     {OV_ROM_QSTR(OV_QSTR_issubclass), OV_ROM_PTR(&ov_builtin_issubclass_obj)},
     {OV_ROM_QSTR(OV_QSTR_iter), OV_ROM_PTR(&builtin_iter_obj)},
