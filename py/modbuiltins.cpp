@@ -438,6 +438,8 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(builtin_print_obj, 0, builtin_print);
 
 #define BUILTIN_EXC_ENTRY(name, qname, base) {OV_ROM_QSTR(qname), OV_ROM_PTR(&ov_type_##name)},
 
+// input() reads through the console's line editor, outside the core.
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj);
 
 static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_builtins)},
@@ -495,6 +497,7 @@ static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_help), OV_ROM_PTR(&ov_builtin_help_obj)},
     {OV_ROM_QSTR(OV_QSTR_hex), OV_ROM_PTR(&builtin_hex_obj)},
     {OV_ROM_QSTR(OV_QSTR_id), OV_ROM_PTR(&builtin_id_obj)},
+    {OV_ROM_QSTR(OV_QSTR_input), OV_ROM_PTR(&ov_builtin_input_obj)},
     {OV_ROM_QSTR(OV_QSTR_isinstance), OV_ROM_PTR(&ov_builtin_isinstance_obj)},
     {OV_ROM_QSTR(OV_QSTR_issubclass), OV_ROM_PTR(&ov_builtin_issubclass_obj)},
     {OV_ROM_QSTR(OV_QSTR_iter), OV_ROM_PTR(&builtin_iter_obj)},
