@@ -438,8 +438,9 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(builtin_print_obj, 0, builtin_print);
 
 #define BUILTIN_EXC_ENTRY(name, qname, base) {OV_ROM_QSTR(qname), OV_ROM_PTR(&ov_type_##name)},
 
-// input() reads through the console's line editor, outside the core.
-OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj);
+// input() reads through the console's line editor, outside the core; a build without the
+// console (a fuzzer, a core test) has no input.
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj) __attribute__((weak));
 
 static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_builtins)},

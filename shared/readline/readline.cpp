@@ -348,3 +348,25 @@ int readline(vstr_t *line, const char *prompt) {
         }
     }
 }
+
+// ---- input() ----------------------------------------------------------------------------------
+
+// The prompt text, then one line through this editor (arrow keys and history work as at the
+// prompt). Defined here so that the board, which always links the editor, has it.
+static ov_obj_t builtin_input(size_t n_args, const ov_obj_t *args) {
+    if (n_args == 1) {
+        ov_obj_print_helper(&ov_plat_print, args[0], PRINT_STR);
+    }
+    vstr_t line;
+    vstr_init(&line, 16);
+    int ret = readline(&line, "");
+    if (ret == CHAR_CTRL_C) {
+        ov_raise_msg(&ov_type_KeyboardInterrupt, nullptr);
+    }
+    if (line.len == 0 && ret == CHAR_CTRL_D) {
+        ov_raise_msg(&ov_type_EOFError, nullptr);
+    }
+    return ov_obj_new_str_from_vstr(&line);
+}
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj);
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj, 0, 1, builtin_input);
