@@ -32,8 +32,8 @@ test: build
 
 bench: bootstrap
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-release -j $(JOBS)
-	@python3 bench/run.py --binary build-release/kelvantir
+	@cmake --build build-release -j $(JOBS) --target kelvantir
+	@python3 bench/run.py --binary build-release/kelvantir $(BENCH_ARGS)
 
 clean:
 	rm -rf build build-san build-release
