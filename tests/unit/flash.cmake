@@ -1,0 +1,5 @@
+# The drive's flash layer and block device on the simulated NOR flash: boot record, write-back
+# cache and scratch page, commits, and a fresh drive checked by fsck.fat and mtools.
+ov_unit_test(flash_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash/flash_test.cpp
+  LIBS ov_port ov_supervisor ov_vm_hooks_none ov_platform_host ov_tlsf)
