@@ -239,6 +239,10 @@ def main():
         if n not in PROGRAMS:
             ap.error("no benchmark named %r (have: %s)" % (n, ", ".join(PROGRAMS)))
     names = args.names or list(PROGRAMS)
+    for spec in args.size:
+        n, eq, v = spec.partition("=")
+        if n not in PROGRAMS or not eq or not v.isdigit():
+            ap.error("--size wants NAME=N with a benchmark's name, not %r" % spec)
     try:
         return smoke(args, names) if args.smoke else bench(args, names)
     except RunError as e:
