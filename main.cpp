@@ -70,10 +70,12 @@ void supervisor_execution_status(char *buf, size_t capacity) {
 
 // ---- Interpreter start and teardown ---------------------------------------------------------
 
-static void *allocate_block(const char *key, size_t default_size, safe_mode_t safe_mode, size_t *size_out) {
+// A configured size below `min_size` is no use to the interpreter (it could not even hold its
+// own bookkeeping), so it falls back to the default like a malformed one.
+static void *allocate_block(const char *key, size_t default_size, size_t min_size, safe_mode_t safe_mode, size_t *size_out) {
     size_t size = default_size;
     int32_t configured = 0;
-    if (safe_mode == SAFE_MODE_NONE && supervisor_settings_get_int(key, &configured) && configured > 0) {
+    if (safe_mode == SAFE_MODE_NONE && supervisor_settings_get_int(key, &configured) && configured >= (int32_t)min_size) {
         size = (size_t)configured;
     }
     void *block = port_malloc(size, false);
@@ -95,8 +97,8 @@ static void start_ov(safe_mode_t safe_mode) {
     filesystem_flush();
     supervisor_vm_readline_init();
     size_t pystack_size, heap_size;
-    _pystack = allocate_block("KELVANTIR_PYSTACK_SIZE", 2048, safe_mode, &pystack_size);
-    _heap = allocate_block("KELVANTIR_HEAP_START_SIZE", 8192, safe_mode, &heap_size);
+    _pystack = allocate_block("KELVANTIR_PYSTACK_SIZE", 2048, 1024, safe_mode, &pystack_size);
+    _heap = allocate_block("KELVANTIR_HEAP_START_SIZE", 8192, 4096, safe_mode, &heap_size);
     supervisor_vm_init(top, stack_limit, _pystack, pystack_size, _heap, heap_size);
     supervisor_vm_chdir("/");
     _vm_is_running = true;
