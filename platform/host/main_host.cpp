@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/host.h"
@@ -19,7 +21,37 @@ static const char usage[] =
     "\n"
     "  --flash PATH  flash image holding the drive (default ./kelvantir-flash.bin)\n"
     "  --log PATH    system log (default: stderr, or ./kelvantir.log when stderr is a terminal)\n"
+    "  --serial-pty  the console on a new pseudo-terminal, whose path is printed, for a serial\n"
+    "                terminal program or a host tool (instead of this terminal)\n"
     "On the console, Ctrl-] then q leaves the simulator.\n";
+
+// The console moves to a new pseudo-terminal, as a board's USB serial port appears on a
+// computer: its path goes to stdout and the board then talks on the master side.
+static bool console_on_new_pty(void) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        perror("kelvantir: pseudo-terminal");
+        return false;
+    }
+    const char *name = ptsname(master);
+    // Our own hold on the far end keeps the link up while no terminal program is attached
+    // (a closed far end would read as the end of the console), and raw mode there makes the
+    // line bytes arrive as typed.
+    int hold = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    struct termios t;
+    if (hold < 0 || tcgetattr(hold, &t) != 0) {
+        perror("kelvantir: pseudo-terminal");
+        return false;
+    }
+    cfmakeraw(&t);
+    tcsetattr(hold, TCSANOW, &t);
+    printf("%s\n", name);
+    fflush(stdout);
+    dup2(master, STDIN_FILENO);
+    dup2(master, STDOUT_FILENO);
+    close(master);
+    return true;
+}
 
 int main(int argc, char **argv) {
     if (argc >= 2 && strcmp(argv[1], "run") == 0) {
@@ -34,6 +66,7 @@ int main(int argc, char **argv) {
     }
     const char *flash_path = "kelvantir-flash.bin";
     const char *log_path = nullptr;
+    bool serial_pty = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--version") == 0) {
             printf("%s\n", supervisor_version_banner);
@@ -45,6 +78,8 @@ int main(int argc, char **argv) {
             flash_path = argv[++i];
         } else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
             log_path = argv[++i];
+        } else if (strcmp(argv[i], "--serial-pty") == 0) {
+            serial_pty = true;
         } else {
             fprintf(stderr, "kelvantir: unknown option %s\n\n%s", argv[i], usage);
             return 2;
@@ -61,6 +96,9 @@ int main(int argc, char **argv) {
     int r = host_flash_open(flash_path);
     if (r != 0) {
         printk("flash image %s: %s\n", flash_path, strerror(-r));
+    }
+    if (serial_pty && !console_on_new_pty()) {
+        return 1;
     }
     host_console_start(true);
     int status = app_main();
