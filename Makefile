@@ -37,3 +37,14 @@ bench: bootstrap
 
 clean:
 	rm -rf build build-san build-release
+
+# The Cortex-M33 image for QEMU's mps2-an505 board, its size report, and the Python suite on it.
+ARM_BUILD ?= build-arm
+.PHONY: firmware test-firmware
+firmware:
+	@cmake -S platform/mps2 -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-none-eabi.cmake $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ARM_BUILD) -j $(JOBS)
+	@python3 tools/firmware_size.py --elf $(ARM_BUILD)/kelvantir.elf --objects $(ARM_BUILD)
+
+test-firmware: firmware
+	@python3 tools/firmware_test.py --elf $(ARM_BUILD)/kelvantir.elf

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+# Runs the Python behaviour suite (tests/py) on the Cortex-M33 image under QEMU's mps2-an505:
+# each script goes to the firmware's console as raw input ended by Ctrl-D, and its output and
+# exit status are compared with what tests/py/run.py expects (CPython's output or the .exp).
+#
+#   firmware_test.py --elf build-arm/kelvantir.elf [--qemu qemu-system-arm] [-j N] [SCRIPT-OR-DIR ...]
+#
+# Scripts that need files (a drive, helper modules, sys.argv) are left out: the image has no
+# drive. A fault or a hang restarts the board for the next script.
+
+import argparse
+import concurrent.futures
+import difflib
+import os
+import re
+import select
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "py"))
+import run as pyrun  # noqa: E402  (the suite's own discovery and expectations)
+
+TIMEOUT = 60
+NEEDS_FILES = re.compile(rb"\bopen\(|\bimport\s+_|\bfrom\s+_|\bos\.|\bimport\s+os\b|\bsys\.argv|__file__|\bstorage\b")
+
+
+class Board:
+    """One emulated board with its console on a pipe."""
+
+    def __init__(self, qemu, elf):
+        self.p = subprocess.Popen(
+            [qemu, "-M", "mps2-an505", "-nographic", "-monitor", "none", "-serial", "stdio",
+             "-semihosting-config", "enable=on,target=native", "-kernel", elf],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.buf = b""
+        self.read_until(b">")
+
+    def read_until(self, marker, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while marker not in self.buf:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError
+            r, _, _ = select.select([self.p.stdout], [], [], left)
+            if r:
+                chunk = os.read(self.p.stdout.fileno(), 65536)
+                if not chunk:
+                    raise EOFError
+                self.buf += chunk
+        i = self.buf.index(marker)
+        out, self.buf = self.buf[:i], self.buf[i + len(marker):]
+        return out
+
+    def run(self, source):
+        """(stdout, traceback) of one script."""
+        self.p.stdin.write(source.replace(b"\x04", b"") + b"\x04")
+        self.p.stdin.flush()
+        self.read_until(b"OK")
+        out = self.read_until(b"\x04")
+        err = self.read_until(b"\x04")
+        self.read_until(b">")
+        return out, err
+
+    def close(self):
+        self.p.kill()
+        self.p.wait()
+
+
+def check(board_box, qemu, elf, script):
+    want_rc, want = pyrun.expected_for(script)
+    with open(script, "rb") as f:
+        source = f.read()
+    try:
+        if board_box[0] is None:
+            board_box[0] = Board(qemu, elf)
+        out, err = board_box[0].run(source)
+    except (TimeoutError, EOFError, BrokenPipeError) as e:
+        if board_box[0] is not None:
+            board_box[0].close()
+        board_box[0] = None
+        return False, "    board %s" % ("timed out" if isinstance(e, TimeoutError) else "stopped")
+    out = out.replace(b"\r\n", b"\n")
+    got_rc = 1 if err else 0
+    if got_rc == want_rc and out == want:
+        return True, ""
+    report = ["exit status: expected %s, got %s" % (want_rc, got_rc)] if got_rc != want_rc else []
+    report.extend(list(difflib.unified_diff(want.decode("utf-8", "replace").splitlines(),
+                                            out.decode("utf-8", "replace").splitlines(),
+                                            "expected", "firmware", lineterm="", n=2))[:60])
+    if err:
+        report.append("traceback:")
+        report.extend(err.replace(b"\r\n", b"\n").decode("utf-8", "replace").splitlines()[-15:])
+    return False, "\n".join("    " + r for r in report)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--elf", required=True)
+    ap.add_argument("--qemu", default="qemu-system-arm")
+    ap.add_argument("-j", type=int, default=min(os.cpu_count() or 2, 8))
+    ap.add_argument("paths", nargs="*")
+    a = ap.parse_args()
+    elf = os.path.abspath(a.elf)
+    tests = []
+    for t in pyrun.find_tests(a.paths or [pyrun.HERE]):
+        with open(t, "rb") as f:
+            if not NEEDS_FILES.search(f.read()):
+                tests.append(t)
+    # Each worker drives its own board through its share of the scripts.
+    shares = [tests[i::a.j] for i in range(a.j)]
+
+    def work(share):
+        box = [None]
+        try:
+            return [(t, check(box, a.qemu, elf, t)) for t in share]
+        finally:
+            if box[0] is not None:
+                box[0].close()
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=a.j) as pool:
+        results = [r for rs in pool.map(work, shares) for r in rs]
+    passed = failed = 0
+    for t, (ok, report) in sorted(results):
+        if ok:
+            passed += 1
+        else:
+            failed += 1
+            print("FAIL %s (firmware)" % os.path.relpath(t, pyrun.HERE))
+            print(report)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed or not tests else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
