@@ -24,11 +24,17 @@ static const ov_rom_map_elem_t orvane_globals_table[] = {
 static OV_DEFINE_CONST_DICT(orvane_globals, orvane_globals_table);
 const ov_obj_module_t ov_module_orvane = {{&ov_type_module}, (ov_obj_dict_t *)&orvane_globals};
 
+// The filesystem modules come with the filesystem layer, which a core-only build lacks.
+extern const ov_obj_module_t ov_module_os __attribute__((weak));
+extern const ov_obj_module_t ov_module_storage __attribute__((weak));
+
 // Modules appear here as they are built, in the order the module listing shows them.
 static const ov_rom_map_elem_t builtin_module_table[] = {
     {OV_ROM_QSTR(OV_QSTR_builtins), OV_ROM_PTR(&ov_module_builtins)},
     {OV_ROM_QSTR(OV_QSTR_gc), OV_ROM_PTR(&ov_module_gc)},
     {OV_ROM_QSTR(OV_QSTR_orvane), OV_ROM_PTR(&ov_module_orvane)},
+    {OV_ROM_QSTR(OV_QSTR_os), OV_ROM_PTR(&ov_module_os)},
+    {OV_ROM_QSTR(OV_QSTR_storage), OV_ROM_PTR(&ov_module_storage)},
     {OV_ROM_QSTR(OV_QSTR_sys), OV_ROM_PTR(&ov_module_sys)},
     {OV_ROM_QSTR(OV_QSTR___future__), OV_ROM_PTR(&ov_module___future__)},
     {OV_ROM_QSTR(OV_QSTR___main__), OV_ROM_PTR(&ov_module___main__)},

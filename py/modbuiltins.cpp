@@ -441,6 +441,8 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(builtin_print_obj, 0, builtin_print);
 // input() reads through the console's line editor, outside the core; a build without the
 // console (a fuzzer, a core test) has no input.
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_input_obj) __attribute__((weak));
+// open() belongs to the filesystem layer, which a core-only build lacks.
+OV_DECLARE_CONST_FUN_OBJ_KW(ov_builtin_open_obj) __attribute__((weak));
 
 static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_builtins)},
@@ -508,6 +510,7 @@ static const ov_rom_map_elem_t ov_module_builtins_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_min), OV_ROM_PTR(&builtin_min_obj)},
     {OV_ROM_QSTR(OV_QSTR_next), OV_ROM_PTR(&ov_builtin_next_obj)},
     {OV_ROM_QSTR(OV_QSTR_oct), OV_ROM_PTR(&builtin_oct_obj)},
+    {OV_ROM_QSTR(OV_QSTR_open), OV_ROM_PTR(&ov_builtin_open_obj)},
     {OV_ROM_QSTR(OV_QSTR_ord), OV_ROM_PTR(&builtin_ord_obj)},
     {OV_ROM_QSTR(OV_QSTR_pow), OV_ROM_PTR(&builtin_pow_obj)},
     {OV_ROM_QSTR(OV_QSTR_print), OV_ROM_PTR(&builtin_print_obj)},

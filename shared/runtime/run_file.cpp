@@ -7,7 +7,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/run_file.h"
-#include "shared/runtime/hostfs.h"
+#include "platform/host/vfs_hostdir.h"
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/ovhal.h"
@@ -127,7 +127,18 @@ int kelvantir_run_file(int argc, char **argv) {
         return 2;
     }
     const char *path = argv[i];
-    ov_hostfs_set_root_from_script(path);
+    char script_dir[4096];
+    const char *slash = strrchr(path, '/');
+    size_t dir_len = slash == nullptr ? 0 : (slash == path ? 1 : (size_t)(slash - path));
+    if (dir_len == 0) {
+        strcpy(script_dir, ".");
+    } else if (dir_len < sizeof(script_dir)) {
+        memcpy(script_dir, path, dir_len);
+        script_dir[dir_len] = '\0';
+    } else {
+        fputs("kelvantir run: path too long\n", stderr);
+        return 2;
+    }
     size_t source_len;
     char *source = read_whole_file(path, &source_len);
     if (source == nullptr) {
@@ -157,6 +168,8 @@ int kelvantir_run_file(int argc, char **argv) {
     ov_pystack_init(pystack, (byte *)pystack + pystack_size);
     gc_init(heap, (byte *)heap + heap_size);
     ov_init();
+    // The script's folder is the drive's root, mounted like any other filesystem.
+    ov_vfs_hostdir_mount_root(script_dir);
 
     int status = run(path, source, source_len, argc - i, argv + i);
 
