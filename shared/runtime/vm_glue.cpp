@@ -26,7 +26,6 @@ void supervisor_vm_init(uint32_t *stack_top, size_t stack_limit, void *pystack, 
     ov_obj_list_append(sys_path, OV_OBJ_NEW_QSTR(OV_QSTR__slash_));
     ov_obj_list_append(sys_path, ov_obj_new_str("/lib", 4));
     OV_STATE_VM(sys_mutable)[OV_SYS_MUTABLE_PATH] = sys_path;
-    readline_init0();
     vm_up = true;
 }
 
@@ -68,8 +67,9 @@ pyexec_mode_kind_t supervisor_vm_repl_mode(void) {
     return pyexec_mode_kind;
 }
 
+// Called before every interpreter start: no history entry may point into the last heap.
 void supervisor_vm_readline_init(void) {
-    // The history lives in the interpreter state, so it is cleared when that state is made.
+    readline_init0();
 }
 
 void supervisor_vm_chdir(const char *path) {
