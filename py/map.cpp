@@ -106,9 +106,15 @@ void ov_map_rehash(ov_map_t *map) {
     map_rehash_to(map, get_hash_alloc_greater_or_equal_to(map->alloc + 1));
 }
 
+// Two different words that are both small ints, or both interned strings, are never equal:
+// a probe past them needs no call into the equality protocol.
+static inline bool words_surely_differ(ov_obj_t a, ov_obj_t b) {
+    return (ov_obj_is_small_int(a) && ov_obj_is_small_int(b)) || (ov_obj_is_qstr(a) && ov_obj_is_qstr(b));
+}
+
 // Key comparison: identity, or (outside identity-only mode) equality.
 static inline bool keys_match(ov_obj_t stored, ov_obj_t key, bool compare_only_ptrs) {
-    return stored == key || (!compare_only_ptrs && ov_obj_equal(stored, key));
+    return stored == key || (!compare_only_ptrs && !words_surely_differ(stored, key) && ov_obj_equal(stored, key));
 }
 
 // Puts a new key in slot (its value still to be stored by the caller).
@@ -200,7 +206,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
                 if (avail_slot == NULL) {
                     avail_slot = slot;
                 }
-            } else if (slot->key == index || (!compare_only_ptrs && ov_obj_equal(slot->key, index))) {
+            } else if (keys_match(slot->key, index, compare_only_ptrs)) {
                 if (map->table != table) {
                     restart = true;
                     break;
@@ -297,7 +303,7 @@ ov_obj_t ov_set_lookup(ov_set_t *set, ov_obj_t index, ov_map_lookup_kind_t looku
                 if (avail_slot == NULL) {
                     avail_slot = &table[pos];
                 }
-            } else if (ov_obj_equal(elem, index)) {
+            } else if (keys_match(elem, index, false)) {
                 if (set->table != table) {
                     restart = true;
                     break;
