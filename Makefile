@@ -44,7 +44,7 @@ ARM_BUILD ?= build-arm
 firmware:
 	@cmake -S platform/mps2 -B $(ARM_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-none-eabi.cmake $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ARM_BUILD) -j $(JOBS)
-	@python3 tools/firmware_size.py --elf $(ARM_BUILD)/kelvantir.elf --objects $(ARM_BUILD)
+	@python3 tools/firmware_size.py --elf $(ARM_BUILD)/kelvantir.elf
 
 test-firmware: firmware
 	@python3 tools/firmware_test.py --elf $(ARM_BUILD)/kelvantir.elf

@@ -3,9 +3,14 @@
 # RAM it takes, and the object files that contribute the most code and RAM.
 #
 #   firmware_size.py --size arm-none-eabi-size --elf build-arm/kelvantir.elf --objects build-arm
+#
+# The per-object figures come from the linker map beside the image (kelvantir.map), so they
+# count only what the image keeps.
 
 import argparse
+import collections
 import os
+import re
 import subprocess
 import sys
 
@@ -27,11 +32,52 @@ def berkeley(size_tool, paths):
 
 
 
+SECTION_RE = re.compile(r"^ (\.\S+|COMMON)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$")
+PLACED_RE = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
+
+
+def kept_by_object(map_path):
+    """{object: [flash bytes, RAM bytes]} of the input sections the linker placed."""
+    sizes = collections.defaultdict(lambda: [0, 0])
+    with open(map_path, errors="replace") as f:
+        lines = f.read().split("\n")
+    try:
+        start = lines.index("Linker script and memory map")
+    except ValueError:
+        return sizes
+    pending = None
+    for line in lines[start:]:
+        m = SECTION_RE.match(line)
+        if m:
+            pending = m.group(1)
+            if m.group(2) is None:
+                continue
+            addr, size, obj = m.group(2), m.group(3), m.group(4)
+        else:
+            m = PLACED_RE.match(line)
+            if not m or pending is None:
+                pending = None
+                continue
+            addr, size, obj = m.groups()
+        name, pending = pending, None
+        addr, size = int(addr, 16), int(size, 16)
+        if addr == 0 or size == 0 or "(size before relaxing)" in obj:
+            continue
+        obj = re.sub(r"^.*/", "", obj)
+        if name.startswith((".text", ".rodata", ".ARM", ".init_array")):
+            sizes[obj][0] += size
+        elif name.startswith(".data"):
+            sizes[obj][0] += size
+            sizes[obj][1] += size
+        elif name.startswith((".bss", "COMMON")):
+            sizes[obj][1] += size
+    return sizes
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--size", default="arm-none-eabi-size")
     ap.add_argument("--elf", required=True)
-    ap.add_argument("--objects", required=True)
     ap.add_argument("--top", type=int, default=12)
     a = ap.parse_args()
 
@@ -53,19 +99,15 @@ def main():
           " RAM %d of %d KiB"
           % (static_ram, heap // 1024, stack // 1024, (data + bss + 1023) // 1024, RAM_BYTES // 1024))
 
-    objs = []
-    for root, _, files in os.walk(a.objects):
-        objs += [os.path.join(root, f) for f in files if f.endswith(".obj") or f.endswith(".o")]
-    if objs:
-        rows = berkeley(a.size, sorted(objs))
-        rows.sort(key=lambda r: r[0], reverse=True)
-        print("  largest object files (text / data+bss, before unused sections are dropped):")
-        for t, d, b, path in rows[:a.top]:
-            name = os.path.basename(path)
-            for ext in (".obj", ".o"):
-                if name.endswith(ext):
-                    name = name[: -len(ext)]
-            print("    %7d  %6d  %s" % (t, d + b, name))
+    sizes = kept_by_object(os.path.splitext(a.elf)[0] + ".map")
+    if sizes:
+        print("  largest contributors (flash / RAM bytes kept in the image):")
+        for obj, (fl, ram) in sorted(sizes.items(), key=lambda kv: kv[1][0], reverse=True)[:a.top]:
+            print("    %7d  %6d  %s" % (fl, ram, obj))
+        print("  largest static RAM users:")
+        for obj, (fl, ram) in sorted(sizes.items(), key=lambda kv: kv[1][1], reverse=True)[:5]:
+            if ram:
+                print("    %7d  %s" % (ram, obj))
     if text > TEXT_TARGET:
         print("  warning: text exceeds the %d KiB target" % (TEXT_TARGET // 1024))
     return 0
