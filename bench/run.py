@@ -181,7 +181,8 @@ def bench(args, names):
             r["name"], r["kv"], r["py"], r["kv"] / r["py"], fmt_kib(r["kv_rss"]),
             fmt_kib(r["py_rss"]), r["kv_rss"] / r["py_rss"])
         if args.callgrind:
-            line += " %.3g | %.3g | %.2f |" % (r["kv_ir"], r["py_ir"], r["kv_ir"] / r["py_ir"])
+            line += " %d M | %d M | %.2f |" % (round(r["kv_ir"] / 1e6), round(r["py_ir"] / 1e6),
+                                              r["kv_ir"] / r["py_ir"])
         print(line)
     geo = math.exp(sum(math.log(r["kv"] / r["py"]) for r in rows) / len(rows))
     print()
@@ -222,6 +223,16 @@ def python_version(args):
     return "CPython " + out.stdout.strip()
 
 
+def real_python(name):
+    """The interpreter binary behind NAME: a launcher script in front of it (as version
+    managers install) would add its own start-up to every timing and hide the interpreter
+    from callgrind, which does not follow exec."""
+    out = subprocess.run([name, "-c", "import sys; print(sys.executable)"],
+                         capture_output=True, text=True)
+    path = out.stdout.strip()
+    return path if out.returncode == 0 and path else name
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", required=True, help="the kelvantir binary")
@@ -235,6 +246,7 @@ def main():
     ap.add_argument("names", nargs="*", help="programs to run (default: all)")
     args = ap.parse_args()
     args.binary = os.path.abspath(args.binary)
+    args.python = real_python(args.python)
     for n in args.names:
         if n not in PROGRAMS:
             ap.error("no benchmark named %r (have: %s)" % (n, ", ".join(PROGRAMS)))
