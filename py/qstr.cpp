@@ -36,7 +36,8 @@ void qstr_reset(void) {
 }
 
 static const qstr_pool_t *find_qstr(qstr *q) {
-    const qstr_pool_t *pool = OV_STATE_VM(last_pool);
+    // A built-in name needs no walk down the chain of run-time pools.
+    const qstr_pool_t *pool = *q < OV_QSTRnumber_of ? OV_QSTR_CONST_POOL : OV_STATE_VM(last_pool);
     if (pool == NULL) {
         pool = OV_QSTR_CONST_POOL;
     }
