@@ -5,8 +5,8 @@
 #
 #   firmware_test.py --elf build-arm/kelvantir.elf [--qemu qemu-system-arm] [-j N] [SCRIPT-OR-DIR ...]
 #
-# Scripts that need files (a drive, helper modules, sys.argv) are left out: the image has no
-# drive. A fault or a hang restarts the board for the next script.
+# Scripts that need the host (helper modules, sys.argv, random bytes) are left out; the
+# others share the board's RAM drive. A fault or a hang restarts the board for the next script.
 
 import argparse
 import concurrent.futures
@@ -23,7 +23,9 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "py"))
 import run as pyrun  # noqa: E402  (the suite's own discovery and expectations)
 
 TIMEOUT = 60
-NEEDS_FILES = re.compile(rb"\bopen\(|\bimport\s+_|\bfrom\s+_|\bos\.|\bimport\s+os\b|\bsys\.argv|__file__|\bstorage\b")
+# What the board cannot give a script: helper modules beside it, its own path and arguments,
+# and random bytes (no entropy source). Files it writes go to the RAM drive.
+NEEDS_HOST = re.compile(rb"\bimport\s+_|\bfrom\s+_|\bsys\.argv|__file__|\burandom\b")
 
 
 class Board:
@@ -103,10 +105,12 @@ def main():
     ap.add_argument("paths", nargs="*")
     a = ap.parse_args()
     elf = os.path.abspath(a.elf)
+    # The suite, and the board's own scripts (its drive).
+    own = os.path.join(ROOT, "platform", "mps2", "tests")
     tests = []
-    for t in pyrun.find_tests(a.paths or [pyrun.HERE]):
+    for t in pyrun.find_tests(a.paths or [pyrun.HERE, own]):
         with open(t, "rb") as f:
-            if not NEEDS_FILES.search(f.read()):
+            if not NEEDS_HOST.search(f.read()):
                 tests.append(t)
     # Each worker drives its own board through its share of the scripts.
     shares = [tests[i::a.j] for i in range(a.j)]
@@ -127,7 +131,7 @@ def main():
             passed += 1
         else:
             failed += 1
-            print("FAIL %s (firmware)" % os.path.relpath(t, pyrun.HERE))
+            print("FAIL %s (firmware)" % os.path.relpath(t, ROOT))
             print(report)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed or not tests else 0

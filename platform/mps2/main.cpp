@@ -3,6 +3,7 @@
 // of the raw prompt: "OK", the output, 0x04, the traceback if any, 0x04, and the next ">".
 #include <string.h>
 
+#include "extmod/vfs.h"
 #include "platform/mps2/mps2.h"
 #include "py/gc.h"
 #include "py/lexer.h"
@@ -84,6 +85,7 @@ static void run_script(const char *source, size_t len) {
     ov_pystack_init(pystack, (byte *)pystack + RUN_PYSTACK);
     gc_init(heap, (byte *)heap + RUN_HEAP);
     ov_init();
+    mps2_ramdisk_mount();
     ov_hal_set_interrupt_char(CHAR_CTRL_C);
 
     nlr_buf_t nlr;
@@ -99,6 +101,7 @@ static void run_script(const char *source, size_t len) {
     ov_hal_stdout_tx_strn("\x04", 1);
 
     ov_hal_set_interrupt_char(-1);
+    ov_vfs_umount_heap_mounts();
     ov_deinit();
     gc_deinit();
     port_free(heap);
@@ -109,6 +112,7 @@ int main(void) {
     mps2_uart_init();
     mps2_systick_init();
     mps2_heap_init();
+    mps2_ramdisk_init();
     ov_hal_stdout_tx_str("Kelvantir on the emulated Cortex-M33 (mps2-an505); raw REPL; CTRL-D runs\r\n");
     for (;;) {
         ov_hal_stdout_tx_str(">");

@@ -25,5 +25,9 @@ uint32_t mps2_ticks_ms(void);
 // The outer heap over the RAM region the linker script sets aside.
 void mps2_heap_init(void);
 
+// The RAM drive: formatted once at start-up, mounted at "/" at the start of every run.
+void mps2_ramdisk_init(void);
+void mps2_ramdisk_mount(void);
+
 // Ends the emulation with `status` (semihosting exit).
 [[noreturn]] void mps2_exit(int status);
