@@ -44,6 +44,12 @@ static ov_obj_t sys_exit(size_t n_args, const ov_obj_t *args) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_exit_obj, 0, 1, sys_exit);
 
+// The standard streams live with the console, outside the core; a build without the console
+// (a fuzzer, a core test) has none.
+extern const ov_obj_base_t ov_sys_stdin_obj __attribute__((weak));
+extern const ov_obj_base_t ov_sys_stdout_obj __attribute__((weak));
+extern const ov_obj_base_t ov_sys_stderr_obj __attribute__((weak));
+
 static const ov_rom_map_elem_t ov_module_sys_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_sys)},
     {OV_ROM_QSTR(OV_QSTR_argv), OV_ROM_PTR(&OV_STATE_VM(ov_sys_argv_obj))},
@@ -54,6 +60,9 @@ static const ov_rom_map_elem_t ov_module_sys_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_byteorder), OV_ROM_QSTR(OV_QSTR_little)},
     {OV_ROM_QSTR(OV_QSTR_exit), OV_ROM_PTR(&sys_exit_obj)},
     {OV_ROM_QSTR(OV_QSTR_modules), OV_ROM_PTR(&OV_STATE_VM(ov_loaded_modules_dict))},
+    {OV_ROM_QSTR(OV_QSTR_stdin), OV_ROM_PTR(&ov_sys_stdin_obj)},
+    {OV_ROM_QSTR(OV_QSTR_stdout), OV_ROM_PTR(&ov_sys_stdout_obj)},
+    {OV_ROM_QSTR(OV_QSTR_stderr), OV_ROM_PTR(&ov_sys_stderr_obj)},
 };
 static OV_DEFINE_CONST_DICT(ov_module_sys_globals, ov_module_sys_globals_table);
 

@@ -15,6 +15,11 @@
 
 static bool vm_up;
 
+// The sys module names the standard streams only weakly, so that core-only builds link
+// without the console; this reference keeps them in the board.
+extern const ov_obj_base_t ov_sys_stdin_obj;
+__attribute__((used)) static const void *const keep_sys_stdio = &ov_sys_stdin_obj;
+
 void supervisor_vm_init(uint32_t *stack_top, size_t stack_limit, void *pystack, size_t pystack_size, void *heap, size_t heap_size) {
     ov_stack_set_top(stack_top);
     ov_stack_set_limit(stack_limit);

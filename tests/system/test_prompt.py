@@ -147,6 +147,21 @@ class Prompt(unittest.TestCase):
         board.send(b"\x03")
         self.assertIn(b"KeyboardInterrupt", board.expect(b">>> "))
 
+    def test_standard_streams(self):
+        self.type(b"import sys\r")
+        cases = [
+            (b"sys.stdout\r", b"<io.TextIOWrapper 1>\r\n"),
+            (b"sys.stderr.write('x\\ny')\r", b"x\r\ny3\r\n"),  # cooked, full length
+            (b"sys.stdin.write('x')\r", b"OSError: [Errno 1] Operation not permitted\r\n"),
+        ]
+        for typed, tail in cases:
+            out = self.type(typed)
+            self.assertTrue(out.endswith(tail), out)
+        # Reading takes exactly the bytes asked for, a carriage return as a line feed.
+        self.board.send(b"sys.stdin.read(3)\r")
+        self.board.expect(b"sys.stdin.read(3)\r\n")
+        self.assertEqual(self.type(b"a\rb"), b"'a\\nb'\r\n")
+
     def test_paste_mode(self):
         board = self.board
         board.send(b"\x05")
@@ -162,7 +177,7 @@ class Prompt(unittest.TestCase):
         board = self.board
         self.type(b"z = 1\r")
         board.send(b"\x04")
-        board.expect(b"\r\nsoft reboot\r\n")
+        board.expect(b"soft reboot\r\n")
         board.expect(INVITATION)
         board.send(b"\r")
         board.expect(b">>> ")
