@@ -56,7 +56,7 @@ def accumulator():
 
 
 def main():
-    n = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 600000
     acc = accumulator()
     next(acc)
     stage = keep(scaled(numbers(n), 31), lambda v: v % 3 != 0)

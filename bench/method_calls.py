@@ -87,7 +87,7 @@ def run(n):
 
 
 def main():
-    n = int(sys.argv[1]) if len(sys.argv) > 1 else 300000
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 600000
     total, counted = run(n)
     print("method_calls", n, total, counted)
 

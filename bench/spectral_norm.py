@@ -20,7 +20,7 @@ def mul_atav(v, n):
 
 
 def main():
-    n = int(sys.argv[1]) if len(sys.argv) > 1 else 180
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 250
     u = [1.0] * n
     for _ in range(10):
         v = mul_atav(u, n)
