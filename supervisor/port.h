@@ -15,7 +15,7 @@ void reset_port(void);
 void reset_port_early(void);
 [[noreturn]] void reset_cpu(void);
 void port_boot_info(void);
-// A word kept across resets; not supported on this board (set does nothing, get is 0).
+// A word kept across warm resets (0 after power-up): the safe-mode request.
 void port_set_saved_word(uint32_t value);
 uint32_t port_get_saved_word(void);
 

@@ -1,7 +1,7 @@
 // The console channel on the host's standard streams. In board mode a receive context reads
 // stdin (in raw mode when it is a terminal, restored on every way out) and hands each byte to
-// the firmware as an interrupt; Ctrl-] then q leaves the simulator. In the one-file mode input
-// is read on demand and nothing runs in the background.
+// the firmware as an interrupt; Ctrl-] then q leaves the simulator, Ctrl-] then r presses the
+// reset button. In the one-file mode input is read on demand and nothing runs in the background.
 #include <errno.h>
 #include <poll.h>
 #include <pthread.h>
@@ -127,6 +127,10 @@ static void *rx_main(void *) {
                     escape = false;
                     if (b == 'q' || b == 'Q') {
                         leave_simulator(0);
+                    }
+                    if (b == 'r' || b == 'R') {
+                        // The board's reset button: a warm reset that keeps the saved word.
+                        sys_reboot(SYS_REBOOT_WARM);
                     }
                     if (b != ESCAPE_BYTE) {
                         continue; // an unknown escape is dropped

@@ -40,3 +40,4 @@ void supervisor_execution_status(char *buf, size_t capacity);
 
 // The version banner set at build time.
 extern const char supervisor_version_banner[];
+extern const char supervisor_version_text[];

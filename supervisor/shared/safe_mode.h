@@ -32,3 +32,11 @@ void safe_mode_on_next_reset(safe_mode_t reason);
 // The start-up window in which the user may ask for safe mode.
 safe_mode_t wait_for_safe_mode_reset(void);
 void print_safe_mode_message(safe_mode_t reason);
+// The start-up window's length for a delay setting in seconds: the default of 1000 ms when the
+// value is negative, not a number, or too long to count in 32-bit milliseconds.
+uint32_t safe_mode_window_ms(float seconds);
+
+// Of the port: whether the boot button is held, and whether the last reset (brownout,
+// watchdog, debugger rescue) skips the window.
+bool port_boot_button_pressed(void);
+bool port_reset_skips_safe_mode_window(void);

@@ -9,3 +9,6 @@
 #endif
 
 const char supervisor_version_banner[] = "Kelvantir " OV_VERSION " on " OV_BUILD_DATE "; FRDM-MCXN947 with MCXN947";
+
+// The bare version, as the status bar shows it.
+const char supervisor_version_text[] = OV_VERSION;

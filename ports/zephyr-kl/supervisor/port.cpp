@@ -39,14 +39,6 @@ void reset_cpu(void) {
 void port_boot_info(void) {
 }
 
-void port_set_saved_word(uint32_t value) {
-    (void)value;
-}
-
-uint32_t port_get_saved_word(void) {
-    return 0;
-}
-
 uint64_t port_get_raw_ticks(uint8_t *subticks) {
     int64_t ticks = k_uptime_ticks();
     uint64_t ticks_32768 = (uint64_t)ticks * 32768 / K_TICKS_PER_SEC;

@@ -250,8 +250,20 @@ struct Cycle {
                 ssize_t n = read(from_board, buf, sizeof(buf));
                 if (n > 0) {
                     output.append(buf, (size_t)n);
+                    strip_titles();
                 }
             }
+        }
+    }
+
+    // The status bar's terminal titles are tested on their own; these tests read around them.
+    void strip_titles() {
+        for (size_t t = output.find("\033]0;", seen); t != std::string::npos; t = output.find("\033]0;", t)) {
+            size_t end = output.find("\033\\", t);
+            if (end == std::string::npos) {
+                break;
+            }
+            output.erase(t, end + 2 - t);
         }
     }
 
