@@ -3,5 +3,6 @@
 
 void usb_init(void);
 bool usb_connected(void);
+void usb_disconnect(void);
 void usb_set_defaults(void);
 void usb_setup_with_vm(void);

@@ -9,7 +9,9 @@
 
 #include "platform/flash.h"
 #include "platform/host/host.h"
+#include "supervisor/port.h"
 #include "supervisor/port_heap.h"
+#include "supervisor/shared/filesystem.h"
 #include "supervisor/shared/flash.h"
 
 namespace {
@@ -40,6 +42,7 @@ protected:
         ASSERT_EQ(host_flash_open(path), 0);
         unlink(path);
         port_heap_init();
+        port_init();
         supervisor_flash_init();
     }
     void TearDown() override {
@@ -153,6 +156,22 @@ TEST_F(Flash, SwitchingPagesCommitsTheOpenOne) {
     EXPECT_EQ(raw(208), a);
     supervisor_flash_release_cache();
     EXPECT_EQ(raw(208), b);
+}
+
+// A write through the drive starts the tick; within about a second the countdown asks for a
+// commit, which background work carries out.
+TEST_F(Flash, DriveWritesReachFlashAfterTheCountdown) {
+    std::vector<uint8_t> old = filled(0x31), now = filled(0x32);
+    ASSERT_EQ(supervisor_flash_write_blocks(old.data(), 300, 1), 0u);
+    ASSERT_EQ(flash_write_blocks(now.data(), 301, 1), 0u); // flash block 300, a page that holds data
+    EXPECT_TRUE(supervisor_flash_dirty());
+    EXPECT_EQ(raw(300), old);
+    for (int i = 0; i < 3000 && supervisor_flash_dirty(); i++) {
+        usleep(1000);
+        filesystem_background();
+    }
+    EXPECT_FALSE(supervisor_flash_dirty());
+    EXPECT_EQ(raw(300), now);
 }
 
 } // namespace
