@@ -62,8 +62,7 @@ static bool has_dotdot(const char *p) {
     return false;
 }
 
-// Drops "." components and lets ".." remove the one before it, never above "/".
-static void normalise(char *path) {
+void ov_vfs_normalise(char *path) {
     char *out = path;  // path[0] is '/'
     const char *in = path;
     while (*in != '\0') {
@@ -102,7 +101,7 @@ const char *ov_vfs_abspath(const char *path) {
     }
     memcpy(buf + clen + sep, path, plen + 1);
     if (has_dotdot(buf)) {
-        normalise(buf);
+        ov_vfs_normalise(buf);
     }
     return buf;
 }

@@ -64,6 +64,13 @@ void ov_vfs_setcwd(const char *abs_path);
 // ".." component; a new heap string.
 const char *ov_vfs_abspath(const char *path);
 
+// Drops "." components of an absolute path in place and lets ".." remove the one before it,
+// never above "/".
+void ov_vfs_normalise(char *path);
+
+// The methods of every open-file type (read, write, seek, close, ...).
+extern const struct _ov_obj_dict_t ov_vfs_file_locals_dict;
+
 // Mode of a stat tuple (its first item).
 ov_int_t ov_vfs_stat_mode(ov_obj_t stat);
 

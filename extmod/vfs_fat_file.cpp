@@ -143,7 +143,7 @@ ov_obj_t ov_vfs_fat_file_open(fs_user_mount_t *vfs, ov_obj_t path_in, ov_obj_t m
     return OV_OBJ_FROM_PTR(o);
 }
 
-static const ov_rom_map_elem_t vfs_fat_rawfile_locals_dict_table[] = {
+static const ov_rom_map_elem_t vfs_file_locals_dict_table[] = {
     {OV_ROM_QSTR(OV_QSTR_read), OV_ROM_PTR(&ov_stream_read_obj)},
     {OV_ROM_QSTR(OV_QSTR_readinto), OV_ROM_PTR(&ov_stream_readinto_obj)},
     {OV_ROM_QSTR(OV_QSTR_readline), OV_ROM_PTR(&ov_stream_readline_obj)},
@@ -157,7 +157,7 @@ static const ov_rom_map_elem_t vfs_fat_rawfile_locals_dict_table[] = {
     {OV_ROM_QSTR(OV_QSTR___enter__), OV_ROM_PTR(&ov_identity_obj)},
     {OV_ROM_QSTR(OV_QSTR___exit__), OV_ROM_PTR(&ov_stream___exit___obj)},
 };
-static OV_DEFINE_CONST_DICT(vfs_fat_rawfile_locals_dict, vfs_fat_rawfile_locals_dict_table);
+OV_DEFINE_CONST_DICT(ov_vfs_file_locals_dict, vfs_file_locals_dict_table);
 
 static const ov_stream_p_t vfs_fat_fileio_stream_p = {
     .name = OV_PROTOCOL_STREAM,
@@ -184,9 +184,9 @@ static const ov_stream_p_t vfs_fat_textio_stream_p = {
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_vfs_fat_fileio, OV_QSTR_FileIO, OV_TYPE_FLAG_ITER_IS_STREAM,
     print, file_obj_print,
     protocol, &vfs_fat_fileio_stream_p,
-    locals_dict, &vfs_fat_rawfile_locals_dict);
+    locals_dict, &ov_vfs_file_locals_dict);
 
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_vfs_fat_textio, OV_QSTR_TextIOWrapper, OV_TYPE_FLAG_ITER_IS_STREAM,
     print, file_obj_print,
     protocol, &vfs_fat_textio_stream_p,
-    locals_dict, &vfs_fat_rawfile_locals_dict);
+    locals_dict, &ov_vfs_file_locals_dict);

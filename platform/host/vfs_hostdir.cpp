@@ -36,30 +36,9 @@ static char *host_path(hostdir_obj_t *self, const char *path) {
     size_t plen = strlen(path);
     char *out = m_new(char, self->root_len + plen + 2);
     memcpy(out, self->root, self->root_len);
-    char *base = out + self->root_len;
-    char *w = base;
-    const char *in = path;
-    while (*in != '\0') {
-        while (*in == '/') {
-            in++;
-        }
-        const char *end = strchr(in, '/');
-        size_t n = end == NULL ? strlen(in) : (size_t)(end - in);
-        if (n == 0 || (n == 1 && in[0] == '.')) {
-        } else if (n == 2 && in[0] == '.' && in[1] == '.') {
-            while (w > base && *--w != '/') {
-            }
-        } else {
-            *w++ = '/';
-            memcpy(w, in, n);
-            w += n;
-        }
-        in += n;
-    }
-    if (w == base) {
-        *w++ = '/';
-    }
-    *w = '\0';
+    out[self->root_len] = '/';
+    memcpy(out + self->root_len + 1, path, plen + 1);
+    ov_vfs_normalise(out + self->root_len);
     return out;
 }
 
@@ -380,22 +359,6 @@ OV_DEFINE_CONST_OBJ_TYPE(ov_type_vfs_hostdir, OV_QSTR_VfsHostDir, OV_TYPE_FLAG_N
     protocol, &hostdir_proto,
     locals_dict, &hostdir_locals_dict);
 
-static const ov_rom_map_elem_t hostdir_file_locals_dict_table[] = {
-    {OV_ROM_QSTR(OV_QSTR_read), OV_ROM_PTR(&ov_stream_read_obj)},
-    {OV_ROM_QSTR(OV_QSTR_readinto), OV_ROM_PTR(&ov_stream_readinto_obj)},
-    {OV_ROM_QSTR(OV_QSTR_readline), OV_ROM_PTR(&ov_stream_readline_obj)},
-    {OV_ROM_QSTR(OV_QSTR_readlines), OV_ROM_PTR(&ov_stream_readlines_obj)},
-    {OV_ROM_QSTR(OV_QSTR_write), OV_ROM_PTR(&ov_stream_write_obj)},
-    {OV_ROM_QSTR(OV_QSTR_flush), OV_ROM_PTR(&ov_stream_flush_obj)},
-    {OV_ROM_QSTR(OV_QSTR_close), OV_ROM_PTR(&ov_stream_close_obj)},
-    {OV_ROM_QSTR(OV_QSTR_seek), OV_ROM_PTR(&ov_stream_seek_obj)},
-    {OV_ROM_QSTR(OV_QSTR_tell), OV_ROM_PTR(&ov_stream_tell_obj)},
-    {OV_ROM_QSTR(OV_QSTR___del__), OV_ROM_PTR(&ov_stream_close_obj)},
-    {OV_ROM_QSTR(OV_QSTR___enter__), OV_ROM_PTR(&ov_identity_obj)},
-    {OV_ROM_QSTR(OV_QSTR___exit__), OV_ROM_PTR(&ov_stream___exit___obj)},
-};
-static OV_DEFINE_CONST_DICT(hostdir_file_locals_dict, hostdir_file_locals_dict_table);
-
 static const ov_stream_p_t hostdir_fileio_stream_p = {
     .name = OV_PROTOCOL_STREAM,
     .read = hostdir_file_read,
@@ -420,11 +383,11 @@ static const ov_stream_p_t hostdir_textio_stream_p = {
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_vfs_hostdir_fileio, OV_QSTR_FileIO, OV_TYPE_FLAG_ITER_IS_STREAM,
     print, hostdir_file_print,
     protocol, &hostdir_fileio_stream_p,
-    locals_dict, &hostdir_file_locals_dict);
+    locals_dict, &ov_vfs_file_locals_dict);
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_vfs_hostdir_textio, OV_QSTR_TextIOWrapper, OV_TYPE_FLAG_ITER_IS_STREAM,
     print, hostdir_file_print,
     protocol, &hostdir_textio_stream_p,
-    locals_dict, &hostdir_file_locals_dict);
+    locals_dict, &ov_vfs_file_locals_dict);
 
 void ov_vfs_hostdir_mount_root(const char *dir) {
     hostdir_obj_t *fs = ov_obj_malloc(hostdir_obj_t, &ov_type_vfs_hostdir);
