@@ -55,9 +55,10 @@ void status_led_init(void) {
     }
     status_led_init_in_progress = true;
     if (!led_claimed) {
-        // Claimed as a push-pull output, initially low.
+        // Claimed as a push-pull output, initially low; the colour is driven right after, so
+        // the log reports the settled state rather than that instant.
         led_claimed = true;
-        led_lit = true;
+        led_lit = false;
     }
     uint32_t rgb = current_status_color;
     current_status_color = COLOR_NONE;
