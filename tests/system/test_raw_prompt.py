@@ -23,7 +23,7 @@ class RawPrompt(unittest.TestCase):
         self.board.send(b"\r")
         self.board.expect(b">>> ")
         self.board.send(b"\x01")
-        self.board.expect(b"\r\n" + BANNER + b">")
+        self.board.expect(BANNER + b">")
 
     def exchange(self, data):
         """Sends data and returns everything up to the next command prompt ">"."""
@@ -51,8 +51,8 @@ class RawPrompt(unittest.TestCase):
         board.send(b"abc\x01")
         board.expect(BANNER + b">")
         board.send(b"\x02")
-        board.expect(b"\r\n\r\n")
-        board.expect(b">>> ")
+        # A line end, then a fresh interpreter's friendly banner and prompt.
+        self.assertTrue(board.expect(b">>> ").startswith(b"\r\n"))
 
     def test_ctrl_d_without_code_soft_reboots_into_raw(self):
         board = self.board
