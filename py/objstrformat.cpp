@@ -597,8 +597,8 @@ ov_obj_t ov_obj_format_value(ov_obj_t value, ov_obj_t spec_in) {
     ov_raise_ValueError_varg(OV_ERROR_TEXT("unmatched '%c' in format"), c);
 }
 
-// The end of a replacement field that starts after its '{': the matching '}' (nested fields in
-// the spec count), or null.
+// The end of a replacement field that starts after its '{': the matching '}' (nested fields inside
+// its format part count), or null.
 static const byte *field_end(const byte *s, const byte *top) {
     int depth = 1;
     for (; s < top; s++) {
@@ -726,7 +726,7 @@ static void format_helper(format_state_t *st, vstr_t *vstr, const byte *fmt, siz
         if (spec_len == 0) {
             ov_obj_print_helper(&print, arg, PRINT_STR);
         } else {
-            // Nested fields in the spec are formatted first.
+            // Nested fields inside the format field are formatted first.
             bool nested = memchr(spec, '{', spec_len) != nullptr;
             if (nested) {
                 vstr_t spec_vstr;
