@@ -8,6 +8,7 @@
 #include "platform/os_errno.h"
 #include "supervisor/shared/filesystem.h"
 #include "supervisor/shared/flash.h"
+#include "supervisor/shared/settings_drive.h"
 
 extern fs_user_mount_t _kelvantir_usermount;
 extern bool _kelvantir_present;
@@ -111,6 +112,8 @@ bool filesystem_init(bool create_allowed, bool force_create) {
     _kelvantir_vfs.next = nullptr;
     ov_vfs_mount_root(&_kelvantir_vfs);
     _kelvantir_present = true;
+    // /settings.toml is read from this volume from now on.
+    settings_use_drive(&vfs->fatfs);
     return true;
 }
 
