@@ -91,11 +91,27 @@ static ov_obj_t os_ilistdir(size_t n_args, const ov_obj_t *args) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(os_ilistdir_obj, 0, 1, os_ilistdir);
 
+static ov_obj_t os_getenv(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    static const ov_arg_t allowed_args[] = {
+        {OV_QSTR_key, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_default, OV_ARG_OBJ, {.u_rom_obj = OV_ROM_NONE}},
+    };
+    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
+    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    ov_obj_t key = args[0].u_obj;
+    if (!ov_obj_is_str(key)) {
+        ov_arg_validate_type(key, &ov_type_str, OV_QSTR_key);  // raises the TypeError
+    }
+    return common_hal_os_getenv(ov_obj_str_get_str(key), args[1].u_obj);
+}
+static OV_DEFINE_CONST_FUN_OBJ_KW(os_getenv_obj, 1, os_getenv);
+
 static const ov_rom_map_elem_t os_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_os)},
     {OV_ROM_QSTR(OV_QSTR_uname), OV_ROM_PTR(&os_uname_obj)},
     {OV_ROM_QSTR(OV_QSTR_chdir), OV_ROM_PTR(&os_chdir_obj)},
     {OV_ROM_QSTR(OV_QSTR_getcwd), OV_ROM_PTR(&os_getcwd_obj)},
+    {OV_ROM_QSTR(OV_QSTR_getenv), OV_ROM_PTR(&os_getenv_obj)},
     {OV_ROM_QSTR(OV_QSTR_ilistdir), OV_ROM_PTR(&os_ilistdir_obj)},
     {OV_ROM_QSTR(OV_QSTR_listdir), OV_ROM_PTR(&os_listdir_obj)},
     {OV_ROM_QSTR(OV_QSTR_mkdir), OV_ROM_PTR(&os_mkdir_obj)},

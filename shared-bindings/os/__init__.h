@@ -6,6 +6,8 @@
 ov_obj_t common_hal_os_path_abspath_obj(ov_obj_t path);
 void common_hal_os_chdir(const char *path);
 ov_obj_t common_hal_os_getcwd(void);
+// The value of a settings key as a str, or default_val.
+ov_obj_t common_hal_os_getenv(const char *key, ov_obj_t default_val);
 ov_obj_t common_hal_os_listdir(const char *path);
 ov_obj_t common_hal_os_ilistdir(const char *path);
 void common_hal_os_mkdir(const char *path);
