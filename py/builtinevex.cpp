@@ -44,18 +44,6 @@ static ov_obj_t builtin_compile(ov_obj_t src, ov_obj_t filename, ov_obj_t mode_i
 }
 OV_DEFINE_CONST_FUN_OBJ_3(ov_builtin_compile_obj, builtin_compile);
 
-typedef struct _nlr_jump_callback_node_evex_t {
-    nlr_jump_callback_node_t callback;
-    ov_obj_dict_t *globals;
-    ov_obj_dict_t *locals;
-} nlr_jump_callback_node_evex_t;
-
-static void restore_dicts(void *ctx) {
-    nlr_jump_callback_node_evex_t *node = (nlr_jump_callback_node_evex_t *)ctx;
-    ov_globals_set(node->globals);
-    ov_locals_set(node->locals);
-}
-
 static ov_obj_t eval_exec_helper(size_t n_args, const ov_obj_t *args, ov_parse_input_kind_t kind) {
     ov_obj_dict_t *globals = ov_globals_get();
     ov_obj_dict_t *locals = ov_locals_get();
@@ -75,12 +63,8 @@ static ov_obj_t eval_exec_helper(size_t n_args, const ov_obj_t *args, ov_parse_i
 
     if (ov_obj_is_type(args[0], &ov_type_code)) {
         ov_obj_t fun = ((ov_obj_code_t *)OV_OBJ_TO_PTR(args[0]))->module_fun;
-        nlr_jump_callback_node_evex_t node;
-        node.globals = ov_globals_get();
-        node.locals = ov_locals_get();
-        nlr_push_jump_callback(&node.callback, restore_dicts);
-        ov_globals_set(globals);
-        ov_locals_set(locals);
+        ov_globals_locals_save_t node;
+        ov_globals_locals_push(&node, globals, locals);
         // The compiled module function runs in the given globals.
         ov_obj_fun_bc_t *fun_bc = OV_OBJ_TO_PTR(fun);
         ((ov_module_context_t *)fun_bc->context)->module.globals = globals;

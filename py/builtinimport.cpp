@@ -51,30 +51,14 @@ static bool path_is_compiled(const char *path, size_t len) {
 
 // A compiled module runs its body with the module's dictionary as globals and locals; the
 // caller's pair comes back whether the body returns or raises.
-typedef struct _nlr_jump_callback_node_globals_locals_t {
-    nlr_jump_callback_node_t callback;
-    ov_obj_dict_t *globals;
-    ov_obj_dict_t *locals;
-} nlr_jump_callback_node_globals_locals_t;
-
-static void globals_locals_restore(void *ctx) {
-    nlr_jump_callback_node_globals_locals_t *node = (nlr_jump_callback_node_globals_locals_t *)ctx;
-    ov_globals_set(node->globals);
-    ov_locals_set(node->locals);
-}
-
 static void do_load_compiled(ov_obj_t module_obj, qstr file_qstr) {
     ov_compiled_module_t cm;
     cm.context = (ov_module_context_t *)OV_OBJ_TO_PTR(module_obj);
     ov_raw_code_load_file(file_qstr, &cm);
     ov_obj_dict_t *globals = cm.context->module.globals;
     ov_obj_dict_store(OV_OBJ_FROM_PTR(globals), OV_OBJ_NEW_QSTR(OV_QSTR___file__), OV_OBJ_NEW_QSTR(file_qstr));
-    nlr_jump_callback_node_globals_locals_t node;
-    node.globals = ov_globals_get();
-    node.locals = ov_locals_get();
-    nlr_push_jump_callback(&node.callback, globals_locals_restore);
-    ov_globals_set(globals);
-    ov_locals_set(globals);
+    ov_globals_locals_save_t node;
+    ov_globals_locals_push(&node, globals, globals);
     ov_obj_t fun = ov_make_function_from_proto_fun(cm.rc, cm.context, nullptr);
     ov_call_function_0(fun);
     nlr_pop_jump_callback(true);

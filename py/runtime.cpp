@@ -42,26 +42,24 @@ void ov_deinit(void) {
 }
 
 // Restores the dictionaries of the caller when an exception passes out of an execution.
-typedef struct _nlr_jump_callback_node_globals_locals_t {
-    nlr_jump_callback_node_t callback;
-    ov_obj_dict_t *globals;
-    ov_obj_dict_t *locals;
-} nlr_jump_callback_node_globals_locals_t;
-
 static void restore_globals_locals(void *ctx_in) {
-    nlr_jump_callback_node_globals_locals_t *ctx = (nlr_jump_callback_node_globals_locals_t *)ctx_in;
+    ov_globals_locals_save_t *ctx = (ov_globals_locals_save_t *)ctx_in;
     ov_globals_set(ctx->globals);
     ov_locals_set(ctx->locals);
 }
 
-ov_obj_t ov_parse_compile_execute(ov_lexer_t *lex, ov_parse_input_kind_t input_kind,
-    ov_obj_dict_t *globals, ov_obj_dict_t *locals) {
-    nlr_jump_callback_node_globals_locals_t ctx;
-    ctx.globals = ov_globals_get();
-    ctx.locals = ov_locals_get();
-    nlr_push_jump_callback(&ctx.callback, restore_globals_locals);
+void ov_globals_locals_push(ov_globals_locals_save_t *save, ov_obj_dict_t *globals, ov_obj_dict_t *locals) {
+    save->globals = ov_globals_get();
+    save->locals = ov_locals_get();
+    nlr_push_jump_callback(&save->callback, restore_globals_locals);
     ov_globals_set(globals);
     ov_locals_set(locals);
+}
+
+ov_obj_t ov_parse_compile_execute(ov_lexer_t *lex, ov_parse_input_kind_t input_kind,
+    ov_obj_dict_t *globals, ov_obj_dict_t *locals) {
+    ov_globals_locals_save_t ctx;
+    ov_globals_locals_push(&ctx, globals, locals);
 
     qstr source_name = lex->source_name;
     ov_parse_tree_t parse_tree = ov_parse(lex, input_kind);

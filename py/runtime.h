@@ -67,6 +67,15 @@ static inline void ov_locals_set(ov_obj_dict_t *d) { OV_STATE_THREAD(dict_locals
 static inline ov_obj_dict_t *ov_globals_get(void) { return OV_STATE_THREAD(dict_globals); }
 static inline void ov_globals_set(ov_obj_dict_t *d) { OV_STATE_THREAD(dict_globals) = d; }
 
+// Makes globals and locals current and registers a clean-up callback that puts the caller's
+// pair back if an exception passes; the caller ends with nlr_pop_jump_callback(true).
+typedef struct _ov_globals_locals_save_t {
+    nlr_jump_callback_node_t callback;
+    ov_obj_dict_t *globals;
+    ov_obj_dict_t *locals;
+} ov_globals_locals_save_t;
+void ov_globals_locals_push(ov_globals_locals_save_t *save, ov_obj_dict_t *globals, ov_obj_dict_t *locals);
+
 // Parses, compiles and (when globals is given) runs source from lex; returns the result of
 // the run, or the compiled module function when globals is null.
 ov_obj_t ov_parse_compile_execute(struct _ov_lexer_t *lex, ov_parse_input_kind_t input_kind,
