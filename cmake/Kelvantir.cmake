@@ -40,6 +40,16 @@ macro(ov_include_fragments)
   endforeach()
 endmacro()
 
+# The core's module table names modules outside the core weakly, and a weak name alone pulls
+# nothing out of a static library: a library that defines a module registers its symbol here,
+# and every firmware link asks the linker for it.
+if(NOT TARGET ov_module_registry)
+  add_library(ov_module_registry INTERFACE)
+endif()
+function(ov_register_module symbol)
+  set_property(TARGET ov_module_registry APPEND PROPERTY INTERFACE_LINK_OPTIONS "LINKER:--undefined=${symbol}")
+endfunction()
+
 # Links all registered firmware libraries into `target` as one resolution group.
 function(ov_link_firmware target)
   get_property(libs GLOBAL PROPERTY OV_FIRMWARE_LIBS)
@@ -49,7 +59,7 @@ function(ov_link_firmware target)
     list(JOIN all "," joined)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
   endif()
-  target_link_libraries(${target} PRIVATE pthread)
+  target_link_libraries(${target} PRIVATE ov_module_registry pthread)
 endfunction()
 
 function(ov_add_board_binary)
@@ -75,7 +85,9 @@ macro(ov_area)
 endmacro()
 
 # A libFuzzer target, built with clang (32-bit, ASan+UBSan) straight from its sources, and a
-# bounded ctest run over the checked-in corpus (new finds go to a scratch directory).
+# bounded ctest run over the checked-in corpus (new finds and crash files go to a scratch
+# directory). The test run uses a fixed seed so that a result repeats; explore with other seeds
+# by running the target by hand.
 #   ov_fuzz_target(name SOURCES a.cpp b.cpp ... [SECONDS n] [DEPENDS targets...] [FLAGS flags...])
 function(ov_fuzz_target name)
   cmake_parse_arguments(F "" "SECONDS" "SOURCES;DEPENDS;FLAGS" ${ARGN})
@@ -86,6 +98,9 @@ function(ov_fuzz_target name)
     set(F_SECONDS 60)
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  # One clang call builds the whole target, so it depends on every header of the tree.
+  file(GLOB_RECURSE OV_SOURCE_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/py/*.h ${CMAKE_SOURCE_DIR}/lib/*.h
+       ${CMAKE_SOURCE_DIR}/extmod/*.h ${CMAKE_SOURCE_DIR}/shared/*.h ${CMAKE_SOURCE_DIR}/supervisor/*.h)
   set(srcs)
   foreach(s ${F_SOURCES})
     get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -95,7 +110,7 @@ function(ov_fuzz_target name)
     COMMAND ${OV_CLANGXX} -m32 -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined
             -fno-exceptions -fno-rtti -msse2 -mfpmath=sse -ffp-contract=off -DOV_FUZZING=1
             -I${CMAKE_SOURCE_DIR} -I${OV_GENHDR_DIR}/.. ${F_FLAGS} ${srcs} -o ${out}
-    DEPENDS ${srcs} ${F_DEPENDS}
+    DEPENDS ${srcs} ${OV_SOURCE_HEADERS} ${F_DEPENDS}
     COMMENT "fuzz target ${name}")
   add_custom_target(${name}_build ALL DEPENDS ${out})
   if(TARGET ov_genhdr)
@@ -104,7 +119,7 @@ function(ov_fuzz_target name)
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${name})
   add_test(NAME ${name}
-    COMMAND sh -c "mkdir -p ${scratch} && exec ${out} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=1024 -print_final_stats=0 ${scratch} ${corpus}")
+    COMMAND sh -c "mkdir -p ${scratch} && exec ${out} -seed=1 -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=1024 -print_final_stats=0 -artifact_prefix=${scratch}/ ${scratch} ${corpus}")
 endfunction()
 
 find_program(OV_CLANGXX NAMES clang++ clang++-14)

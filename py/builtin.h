@@ -18,7 +18,8 @@ ov_import_stat_t ov_vfs_import_stat(const char *path);
 // extensible one is consulted only when no file of that name exists.
 extern const ov_map_t ov_builtin_module_map;
 extern const ov_map_t ov_builtin_extensible_module_map;
-ov_obj_t ov_module_get_builtin(qstr module_name, bool extensible);
+ov_obj_t ov_module_get_builtin(qstr module_name, bool extensible); // runs the module's __init__
+ov_obj_t ov_module_find_builtin(qstr module_name, bool extensible); // just the table entry, or null
 
 ov_obj_t ov_builtin___import___default(size_t n_args, const ov_obj_t *args);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin___import___obj);

@@ -12,7 +12,9 @@
 
 static void add_table_names(ov_obj_t list, const ov_map_t *map) {
     for (size_t i = 0; i < map->used; i++) {
-        ov_obj_list_append(list, map->table[i].key);
+        if (map->table[i].value != OV_OBJ_NULL) { // null: not linked into this build
+            ov_obj_list_append(list, map->table[i].key);
+        }
     }
 }
 

@@ -46,15 +46,26 @@ void *m_realloc_maybe(void *ptr, size_t new_num_bytes, bool allow_move);
 void m_free(void *ptr);
 OV_NORETURN void m_malloc_fail(size_t num_bytes);
 
-#define m_new(type, num) ((type *)(m_malloc(sizeof(type) * (num))))
-#define m_new0(type, num) ((type *)(m_malloc0(sizeof(type) * (num))))
-#define m_new_maybe(type, num) ((type *)(m_malloc_maybe(sizeof(type) * (num))))
+// Size of num elements; an overflowing product becomes SIZE_MAX, which no allocation satisfies,
+// so a count read from outside input gives MemoryError instead of a short block.
+static inline size_t m_size_of(size_t elem_size, size_t num) {
+    size_t n;
+    return __builtin_mul_overflow(elem_size, num, &n) ? SIZE_MAX : n;
+}
+static inline size_t m_size_of_var(size_t head_size, size_t elem_size, size_t num) {
+    size_t n;
+    return __builtin_add_overflow(head_size, m_size_of(elem_size, num), &n) ? SIZE_MAX : n;
+}
+
+#define m_new(type, num) ((type *)(m_malloc(m_size_of(sizeof(type), (num)))))
+#define m_new0(type, num) ((type *)(m_malloc0(m_size_of(sizeof(type), (num)))))
+#define m_new_maybe(type, num) ((type *)(m_malloc_maybe(m_size_of(sizeof(type), (num)))))
 #define m_new_obj(type) (m_new(type, 1))
 #define m_new_obj_maybe(type) (m_new_maybe(type, 1))
 #define m_renew(type, ptr, old_num, new_num) \
-    ((type *)(m_realloc((ptr), sizeof(type) * (new_num))))
+    ((type *)(m_realloc((ptr), m_size_of(sizeof(type), (new_num)))))
 #define m_renew_maybe(type, ptr, old_num, new_num, allow_move) \
-    ((type *)(m_realloc_maybe((ptr), sizeof(type) * (new_num), (allow_move))))
+    ((type *)(m_realloc_maybe((ptr), m_size_of(sizeof(type), (new_num)), (allow_move))))
 #define m_del(type, ptr, num) ((void)(num), m_free(ptr))
 #define m_del_obj(type, ptr) (m_del(type, ptr, 1))
 

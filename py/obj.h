@@ -605,7 +605,7 @@ void *ov_obj_malloc_helper(size_t num_bytes, const ov_obj_type_t *type);
 void *ov_obj_malloc_with_finaliser_helper(size_t num_bytes, const ov_obj_type_t *type);
 #define ov_obj_malloc(struct_type, obj_type) ((struct_type *)ov_obj_malloc_helper(sizeof(struct_type), obj_type))
 #define ov_obj_malloc_var(struct_type, var_field, var_type, var_num, obj_type) \
-    ((struct_type *)ov_obj_malloc_helper(offsetof(struct_type, var_field) + sizeof(var_type) * (var_num), obj_type))
+    ((struct_type *)ov_obj_malloc_helper(m_size_of_var(offsetof(struct_type, var_field), sizeof(var_type), (var_num)), obj_type))
 #define ov_obj_malloc_with_finaliser(struct_type, obj_type) \
     ((struct_type *)ov_obj_malloc_with_finaliser_helper(sizeof(struct_type), obj_type))
 

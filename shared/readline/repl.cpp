@@ -81,9 +81,7 @@ bool ov_repl_continue_with_input(const char *input) {
 }
 
 static bool is_builtin_module(qstr q) {
-    ov_obj_t key = OV_OBJ_NEW_QSTR(q);
-    return ov_map_lookup((ov_map_t *)&ov_builtin_module_map, key, OV_MAP_LOOKUP) != nullptr ||
-        ov_map_lookup((ov_map_t *)&ov_builtin_extensible_module_map, key, OV_MAP_LOOKUP) != nullptr;
+    return ov_module_find_builtin(q, false) != OV_OBJ_NULL || ov_module_find_builtin(q, true) != OV_OBJ_NULL;
 }
 
 // Looks a name up in __main__'s globals (then the built-ins) or as an attribute, never raising.
