@@ -11,6 +11,7 @@
 #include "shared/readline/readline.h"
 #include "shared/runtime/interrupt_char.h"
 #include "shared/runtime/pyexec.h"
+#include "extmod/vfs.h"
 #include "supervisor/shared/vm_hooks.h"
 
 static bool vm_up;
@@ -35,7 +36,8 @@ void supervisor_vm_init(uint32_t *stack_top, size_t stack_limit, void *pystack, 
 }
 
 void supervisor_vm_unmount_heap_mounts(void) {
-    // Mounts live with the filesystem layer; none is made from the interpreter heap yet.
+    // Mounts made by Python (an SD card, say) die with the heap they live in.
+    ov_vfs_umount_heap_mounts();
 }
 
 void supervisor_vm_deinit(void) {
@@ -78,9 +80,14 @@ void supervisor_vm_readline_init(void) {
 }
 
 void supervisor_vm_chdir(const char *path) {
-    // The working directory belongs to the virtual filesystem; without one every path is
-    // taken from the root.
-    (void)path;
+    // A directory too long to keep leaves the run in "/" rather than failing the start.
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        ov_vfs_setcwd(path);
+        nlr_pop();
+    } else {
+        ov_vfs_setcwd("/");
+    }
 }
 
 int supervisor_vm_interrupt_char(void) {
