@@ -107,17 +107,19 @@ static void start_ov(safe_mode_t safe_mode) {
 static void cleanup_after_vm(uintptr_t exception) {
     reset_port_early();
     if (exception != KEEP_TRACEBACK) {
-        port_free(prev_traceback_string);
-        prev_traceback_string = nullptr;
+        // The new text is made before the old one is freed: the exception may carry the old
+        // text itself (a str from supervisor.get_previous_traceback() stands on its bytes).
+        char *text = nullptr;
         if (exception != 0 && !supervisor_vm_is_reload_exception(exception)) {
             size_t n = supervisor_vm_format_exception(exception, nullptr, 0);
-            char *text = (char *)port_malloc(n + 1, false);
+            text = (char *)port_malloc(n + 1, false);
             if (text) {
                 supervisor_vm_format_exception(exception, text, n);
                 text[n] = '\0';
-                prev_traceback_string = text;
             }
         }
+        port_free(prev_traceback_string);
+        prev_traceback_string = text;
     }
     reset_displays();
     reset_port();
