@@ -9,13 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host/drive_mirror.h"
 #include "platform/host/host.h"
 #include "platform/host/run_file.h"
 #include "supervisor/shared/run_cycle.h"
 #include "supervisor/shared/serial.h"
 
 static const char usage[] =
-    "usage: kelvantir [--flash PATH] [--log PATH]   boot the simulated board on this terminal\n"
+    "usage: kelvantir [--flash PATH] [--log PATH] [--drive DIR]   boot the simulated board on this terminal\n"
     "       kelvantir run FILE.py [ARGS...]         run one file in a fresh interpreter\n"
     "       kelvantir --version\n"
     "\n"
@@ -23,6 +24,11 @@ static const char usage[] =
     "  --log PATH    system log (default: stderr, or ./kelvantir.log when stderr is a terminal)\n"
     "  --serial-pty  the console on a new pseudo-terminal, whose path is printed, for a serial\n"
     "                terminal program or a host tool (instead of this terminal)\n"
+    "  --drive DIR   mirror the folder DIR onto the board's USB drive, as a computer would: at start\n"
+    "                an empty (or new) DIR gets the drive's files, otherwise DIR's files are written\n"
+    "                to the drive; then every change saved in DIR is written to the drive\n"
+    "  --usb-host-commands PATH  lines \"write SECTOR HEX\" read from the file or pipe PATH are\n"
+    "                sent by the simulated USB host as raw sector writes (for tests)\n"
     "On the console, Ctrl-] then q leaves the simulator.\n";
 
 // The console moves to a new pseudo-terminal, as a board's USB serial port appears on a
@@ -67,6 +73,8 @@ int main(int argc, char **argv) {
     const char *flash_path = "kelvantir-flash.bin";
     const char *log_path = nullptr;
     bool serial_pty = false;
+    const char *drive_dir = nullptr;
+    const char *usb_commands = nullptr;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--version") == 0) {
             printf("%s\n", supervisor_version_banner);
@@ -78,6 +86,10 @@ int main(int argc, char **argv) {
             flash_path = argv[++i];
         } else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
             log_path = argv[++i];
+        } else if (strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
+            drive_dir = argv[++i];
+        } else if (strcmp(argv[i], "--usb-host-commands") == 0 && i + 1 < argc) {
+            usb_commands = argv[++i];
         } else if (strcmp(argv[i], "--serial-pty") == 0) {
             serial_pty = true;
         } else {
@@ -96,6 +108,11 @@ int main(int argc, char **argv) {
     int r = host_flash_open(flash_path);
     if (r != 0) {
         printk("flash image %s: %s\n", flash_path, strerror(-r));
+    }
+    // The computer on the other end of the cable waits for the board's USB drive to appear.
+    if ((drive_dir || usb_commands) && !drive_mirror_start(drive_dir, usb_commands)) {
+        fprintf(stderr, "kelvantir: cannot mirror %s onto the drive\n", drive_dir ? drive_dir : usb_commands);
+        return 1;
     }
     if (serial_pty && !console_on_new_pty()) {
         return 1;
