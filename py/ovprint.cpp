@@ -25,11 +25,17 @@ int ov_print_str(const ov_print_t *print, const char *str) {
 }
 
 // Writes n fill characters; with a grouping separator and zero fill, the zeros carry the
-// separator every 3 (decimal) positions counted from the right end of the whole field.
+// separator every 3 (decimal) positions counted from the right end of the whole field. A
+// number never starts with a separator: where one would come first, a zero goes before it
+// and the field is one wider.
 static int print_fill(const ov_print_t *print, char fill, int n, int flags, int digits_after) {
     int total = 0;
     char sep = (char)(flags >> PF_FLAG_SEP_POS);
     if (fill == '0' && sep) {
+        if ((n + digits_after) % 4 == 0) {
+            print->print_strn(print->data, "0", 1);
+            total++;
+        }
         for (int i = 0; i < n; i++) {
             int pos = n - i + digits_after;  // position counted from the right, 1-based
             if (pos % 4 == 0) {

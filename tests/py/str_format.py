@@ -19,3 +19,8 @@ for bad, arg in [("{", 3), ("}", 3), ("{0}{}", 3), ("{}{0}", 3), ("{:s}", 3), ("
         print("ok", repr(bad), bad.format(arg))
     except (ValueError, IndexError, KeyError) as e:
         print(type(e).__name__)
+
+# zero fill with grouping: the zeros are grouped too, and a number never starts with a separator
+for w in (5, 6, 7, 8, 9, 10):
+    print(w, "{:0{}}".format(1234, str(w) + ","), "{:0{}}".format(-1234, str(w) + "_"), "{:+0{},}".format(12, w))
+print("{:08,.1f}".format(1234.5), "{:010,.2f}".format(-1234.5))
