@@ -337,6 +337,11 @@ bool settings_parse_bool(const char *text, bool *value) {
 }
 
 bool settings_parse_int(const char *text, int32_t *value) {
+    // Newer C libraries read a "0b" prefix in base 0; this grammar has no binary integers.
+    const char *digits = text + (*text == '+' || *text == '-');
+    if (digits[0] == '0' && (digits[1] == 'b' || digits[1] == 'B')) {
+        return false;
+    }
     char *end;
     errno = 0;
     long long v = strtoll(text, &end, 0);
