@@ -1,5 +1,6 @@
 """/settings.toml on the booted board: the interpreter sizes and the safe-mode window it sets,
-the fallbacks for bad values, and supervisor.get_setting's typed values next to tomllib's."""
+the fallbacks for bad values, and what supervisor.get_setting and os.getenv make of settings
+lines, next to what tomllib reads from them."""
 import os
 import re
 import shutil
@@ -207,7 +208,16 @@ def toml_expectation(value):
     return repr(got)
 
 
-SETTING_PROGRAM = """import supervisor
+def getenv_expectation(expect, value):
+    """os.getenv gives the text of any well-formed value, and its default for the rest."""
+    if value.startswith(b'"'):
+        typed = toml_expectation(value) if expect == "toml" else expect
+        return "'DEFAULT'" if typed == INVALID else typed
+    text = value.split(b"#")[0].rstrip(b" \t\r")
+    return repr(text.decode()) if text else "'DEFAULT'"
+
+
+SETTING_PROGRAM = """import os, supervisor
 print()
 def show(key, *default):
     try:
@@ -217,12 +227,11 @@ def show(key, *default):
     print("%s=%s" % (key, value))
 for i in range(COUNT):
     show("K%d" % i)
+    print("G%d=%r" % (i, os.getenv("K%d" % i, "DEFAULT")))
 show("TWICE")
 show("MISSING", 5)
 show("ABSENT")
 show("LATE", "dflt")
-import os
-print("GETENV", os.getenv("K2"), os.getenv("K26", "dflt"))
 """
 
 
@@ -239,10 +248,9 @@ class GetSetting(unittest.TestCase):
         for i, (expect, value) in enumerate(SETTING_CASES):
             with self.subTest(line=value):
                 self.assertEqual(got.get("K%d" % i), toml_expectation(value) if expect == "toml" else expect)
+                self.assertEqual(got.get("G%d" % i), getenv_expectation(expect, value))
         self.assertEqual(got["TWICE"], "1")
         self.assertEqual((got["MISSING"], got["ABSENT"], got["LATE"]), ("5", "None", "'dflt'"))
-        # os.getenv gives the text of any value, and its default for a malformed one.
-        self.assertIn("GETENV 0x10 dflt\r\n", before)
 
 
 def tearDownModule():

@@ -45,6 +45,9 @@ if r.run_reason == supervisor.RunReason.STARTUP:
             supervisor.set_next_code_file(None, working_directory=d)
         except Exception as e:
             print("ERROR %s: %s" % (type(e).__name__, e))
+    t1 = supervisor.ticks_ms()
+    t2 = supervisor.ticks_ms()
+    print("TICKS", type(t1).__name__, 0 <= t1 < 2**29, (t2 - t1) % 2**29 < 1000)
     r.autoreload = False
     r.rgb_status_brightness = 7
     supervisor.reload()
@@ -60,6 +63,7 @@ class Runtime(unittest.TestCase):
         first = board.expect(b"REASON supervisor.RunReason.SUPERVISOR_RELOAD supervisor.RunReason.REPL_RELOAD\r\n")
         self.assertIn(b"REASON supervisor.RunReason.STARTUP supervisor.RunReason.REPL_RELOAD\r\n", first)
         self.assertIn(b"STATE True False 0 True False 255 None None\r\n", first)
+        self.assertIn(b"TICKS int True True\r\n", first)
         errors = re.findall(rb"ERROR (.*)\r\n", first)
         self.assertEqual(errors, [
             b"NotImplementedError: ",
