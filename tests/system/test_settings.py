@@ -190,6 +190,9 @@ SETTING_CASES = [
     ("-2147483648", b"-3000000000"),
     # Past the integer rule's 15 characters a run of digits is a (single-precision) float.
     ("1.234568e+16", b"12345678901234567"),
+    # Past the float rule's 47 characters it is nothing at all; a quoted value has no limit.
+    (INVALID, b"1" * 48),
+    ("toml", b'"' + b"long " * 80 + b'"'),
     ("1.0", b"1."),
     ("0.5", b".5"),
     (INVALID, b"0b101"),
