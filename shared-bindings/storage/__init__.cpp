@@ -48,12 +48,50 @@ static ov_obj_t storage_getmount(ov_obj_t path) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(storage_getmount_obj, storage_getmount);
 
+static ov_obj_t storage_erase_filesystem(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    enum { ARG_extended };
+    static const ov_arg_t allowed_args[] = {
+        {OV_QSTR_extended, OV_ARG_OBJ | OV_ARG_KW_ONLY, {.u_rom_obj = OV_ROM_NONE}},
+    };
+    ov_arg_val_t args[1];
+    ov_arg_parse_all(n_args, pos_args, kw_args, 1, allowed_args, args);
+    // The drive has one layout: there is no extended one to ask for.
+    if (ov_obj_is_true(args[ARG_extended].u_obj)) {
+        ov_raise_msg_varg(&ov_type_NotImplementedError, OV_ERROR_TEXT("%q=%q"), OV_QSTR_extended, OV_QSTR_True);
+    }
+    common_hal_storage_erase_filesystem(false);
+}
+static OV_DEFINE_CONST_FUN_OBJ_KW(storage_erase_filesystem_obj, 0, storage_erase_filesystem);
+
+static void set_usb_drive(bool enabled) {
+    if (!common_hal_storage_set_usb_drive(enabled)) {
+        ov_raise_RuntimeError(OV_ERROR_TEXT("Cannot change USB devices now"));
+    }
+}
+
+static ov_obj_t storage_disable_usb_drive(void) {
+    set_usb_drive(false);
+    return ov_const_none;
+}
+static OV_DEFINE_CONST_FUN_OBJ_0(storage_disable_usb_drive_obj, storage_disable_usb_drive);
+
+static ov_obj_t storage_enable_usb_drive(void) {
+    set_usb_drive(true);
+    return ov_const_none;
+}
+static OV_DEFINE_CONST_FUN_OBJ_0(storage_enable_usb_drive_obj, storage_enable_usb_drive);
+
 static const ov_rom_map_elem_t storage_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_storage)},
     {OV_ROM_QSTR(OV_QSTR_mount), OV_ROM_PTR(&storage_mount_obj)},
     {OV_ROM_QSTR(OV_QSTR_umount), OV_ROM_PTR(&storage_umount_obj)},
     {OV_ROM_QSTR(OV_QSTR_remount), OV_ROM_PTR(&storage_remount_obj)},
     {OV_ROM_QSTR(OV_QSTR_getmount), OV_ROM_PTR(&storage_getmount_obj)},
+    {OV_ROM_QSTR(OV_QSTR_erase_filesystem), OV_ROM_PTR(&storage_erase_filesystem_obj)},
+    {OV_ROM_QSTR(OV_QSTR_disable_usb_drive), OV_ROM_PTR(&storage_disable_usb_drive_obj)},
+    {OV_ROM_QSTR(OV_QSTR_enable_usb_drive), OV_ROM_PTR(&storage_enable_usb_drive_obj)},
+    // Nothing else depends on the drive being offered here, so the unsafe form is the same.
+    {OV_ROM_QSTR(OV_QSTR_unsafe_disable_usb_drive), OV_ROM_PTR(&storage_disable_usb_drive_obj)},
     {OV_ROM_QSTR(OV_QSTR_VfsFat), OV_ROM_PTR(&ov_fat_vfs_type)},
 };
 static OV_DEFINE_CONST_DICT(storage_module_globals, storage_module_globals_table);

@@ -6,9 +6,13 @@
 #include "extmod/vfs_fat.h"
 #include "lib/fatfs/ff.h"
 #include "platform/os_errno.h"
+#include "py/ovhal.h"
+#include "shared-bindings/storage/__init__.h"
+#include "supervisor/port.h"
 #include "supervisor/shared/filesystem.h"
 #include "supervisor/shared/flash.h"
 #include "supervisor/shared/settings_drive.h"
+#include "supervisor/shared/usb.h"
 
 extern fs_user_mount_t _kelvantir_usermount;
 extern bool _kelvantir_present;
@@ -162,4 +166,16 @@ void filesystem_boot_out_write(const char *data, size_t length) {
     if (_kelvantir_present) {
         make_file(&_kelvantir_usermount.fatfs, boot_out_path, data, (UINT)length);
     }
+}
+
+// storage.erase_filesystem(): a fresh drive, then a reset into a normal start.
+void common_hal_storage_erase_filesystem(bool extended) {
+    (void)extended;
+    usb_disconnect();
+    // Lets a host that is still writing finish before the volume goes.
+    ov_hal_delay_ms(1000);
+    filesystem_init(false, true);
+    filesystem_flush();
+    safe_mode_on_next_reset(SAFE_MODE_NONE);
+    reset_cpu();
 }

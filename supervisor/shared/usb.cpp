@@ -8,12 +8,24 @@
 #include "platform/host/usb_device.h"
 #include "platform/kernel.h"
 #include "platform/os_errno.h"
+#include "shared-bindings/storage/__init__.h"
+#include "supervisor/port_heap.h"
 #include "supervisor/shared/filesystem.h"
 #include "supervisor/shared/flash.h"
 #include "supervisor/shared/reload.h"
 
 // The host wrote at or after the first FAT sector since the last sync: files changed.
 static volatile bool content_write;
+
+// What boot.py chose for the set-up, and the set-up's own state.
+static bool usb_set_up;
+static bool msc_enabled = true;
+static bool cdc_console_enabled = true;
+static bool cdc_data_enabled;
+static usb_cdc_channel_t console_channel = {"cdc_acm_0", nullptr};
+static usb_cdc_channel_t data_channel = {"cdc_acm_1", nullptr};
+static bool have_console;
+static bool have_data;
 
 static int disk_init(struct disk_info *disk) {
     (void)disk;
@@ -120,6 +132,31 @@ static void msg_cb(const struct usbd_msg *msg) {
     }
 }
 
+static bool register_cdc(enum usbd_speed speed, bool hs) {
+    if (hs) {
+        printk("Registering High-Speed cdc_acm class\n");
+    }
+    const usb_cdc_channel_t *channels[] = {have_console ? &console_channel : nullptr, have_data ? &data_channel : nullptr};
+    for (const usb_cdc_channel_t *ch : channels) {
+        if (ch == nullptr) {
+            continue;
+        }
+        if (!hs) {
+            printk("Registering Full-Speed cdc_acm class\n");
+        }
+        int r = usbd_register_class(ch->class_name, speed);
+        if (r != 0) {
+            if (hs) {
+                printk("Failed to add register classes %d\n", r);
+            } else {
+                printk("Failed to add register classes\n");
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 // Registers the functions of one speed's configuration; false when a step failed.
 static bool add_configuration(enum usbd_speed speed) {
     bool hs = speed == USBD_SPEED_HS;
@@ -128,26 +165,38 @@ static bool add_configuration(enum usbd_speed speed) {
         printk(hs ? "Failed to add High-Speed configuration\n" : "Failed to add Full-Speed configuration\n");
         return false;
     }
-    // The console and data serial channels come with the serial layer; the drive is the
-    // mass-storage function.
-    int r = usbd_register_class("msc_0", speed);
-    if (r != 0) {
-        printk("Failed to add register MSC class %d\n", r);
+    if (!register_cdc(speed, hs)) {
         return false;
     }
-    if (hs) {
-        printk("Registered MSC class for high speed\n");
+    if (msc_enabled) {
+        int r = usbd_register_class("msc_0", speed);
+        if (r != 0) {
+            printk("Failed to add register MSC class %d\n", r);
+            return false;
+        }
+        if (hs) {
+            printk("Registered MSC class for high speed\n");
+        }
     }
     usbd_device_set_code_triple(speed, 0xef, 2, 1);
     return true;
 }
 
+// A channel exists when it is enabled and its receive buffer can be had (for the life of the
+// firmware, from memory the USB controller can reach).
+static bool make_channel(bool enabled, usb_cdc_channel_t *ch) {
+    if (!enabled) {
+        return false;
+    }
+    ch->rx_buffer = (uint8_t *)port_malloc(USB_CDC_RX_BUFFER_SIZE, true);
+    return ch->rx_buffer != nullptr;
+}
+
 void usb_init(void) {
-    static bool done;
-    if (done) {
+    if (usb_set_up) {
         return;
     }
-    done = true;
+    usb_set_up = true;
     printk("Initializing USB\n");
     printk("Adding language descriptor\n");
     int r = usbd_add_descriptor(USBD_DESC_LANG, 0x0409, "0409");
@@ -163,11 +212,17 @@ void usb_init(void) {
         printk("Failed to initialize product descriptor (%d)\n", r);
         return;
     }
-    if ((r = disk_access_register(&kelvantir_disk)) != 0) {
-        printk("Failed to register disk access %d\n", r);
-        return;
+    have_console = make_channel(cdc_console_enabled, &console_channel);
+    have_data = make_channel(cdc_data_enabled, &data_channel);
+    // Without the drive (storage.disable_usb_drive() in boot.py) the disk stays unregistered
+    // and the device has no mass-storage function.
+    if (msc_enabled) {
+        if ((r = disk_access_register(&kelvantir_disk)) != 0) {
+            printk("Failed to register disk access %d\n", r);
+            return;
+        }
+        usbd_msc_define_lun("KELVANTIR", "Zephyr", "FlashDisk", "0.00");
     }
-    usbd_msc_define_lun("KELVANTIR", "Zephyr", "FlashDisk", "0.00");
     if (usbd_caps_speed() == USBD_SPEED_HS && !add_configuration(USBD_SPEED_HS)) {
         return;
     }
@@ -205,6 +260,40 @@ void usb_disconnect(void) {
 }
 
 void usb_set_defaults(void) {
+    cdc_console_enabled = true;
+    cdc_data_enabled = false;
+    if (!usb_set_up) {
+        msc_enabled = true;
+    }
+}
+
+bool usb_msc_set_enabled(bool enabled) {
+    if (usb_set_up) {
+        return false;
+    }
+    msc_enabled = enabled;
+    return true;
+}
+
+bool common_hal_storage_set_usb_drive(bool enabled) {
+    return usb_msc_set_enabled(enabled);
+}
+
+bool usb_msc_enabled(void) {
+    return msc_enabled;
+}
+
+void usb_cdc_set_channels(bool console, bool data) {
+    cdc_console_enabled = console;
+    cdc_data_enabled = data;
+}
+
+usb_cdc_channel_t *usb_cdc_console_channel(void) {
+    return have_console ? &console_channel : nullptr;
+}
+
+usb_cdc_channel_t *usb_cdc_data_channel(void) {
+    return have_data ? &data_channel : nullptr;
 }
 
 void usb_setup_with_vm(void) {
