@@ -301,7 +301,9 @@ bool apply(const Tree &base, const Tree &target, bool skip_identical) {
         }
         FRESULT r = write_fat_file(fs, fat_path, data, e.mtime_ns);
         if (r != FR_OK) {
+            // A partial copy would only fill the drive: like a failed copy, it goes.
             printk("drive mirror: cannot write %s (FAT error %d)\n", path.c_str(), (int)r);
+            f_unlink(fs, fat_path.c_str());
         }
     }
     // Children before their folders.
