@@ -96,6 +96,13 @@ class InterpreterSizes(unittest.TestCase):
         board.quit()
         return before, int(m.group(1)), int(m.group(2))
 
+    def assertLikeDefault(self, sizes, default):
+        # The collector scans the stack conservatively, so a stale word can keep an object a
+        # collection longer: the finaliser counts of two runs agree only roughly.
+        (collected, depth), (default_collected, default_depth) = sizes, default
+        self.assertEqual(depth, default_depth)
+        self.assertLessEqual(abs(collected - default_collected), max(10, default_collected // 20))
+
     def test_sizes_take_effect_and_bad_values_fall_back(self):
         _, default_collected, default_depth = self.sizes(b"")
         self.assertGreater(default_collected, 0)
@@ -105,17 +112,17 @@ class InterpreterSizes(unittest.TestCase):
         self.assertGreater(depth, 3 * default_depth)
         # A smaller first area than the default collects more often.
         _, collected, depth = self.sizes(b"KELVANTIR_HEAP_START_SIZE = 4096\nKELVANTIR_PYSTACK_SIZE = 1024\n")
-        self.assertGreater(collected, default_collected)
+        self.assertGreater(collected, default_collected * 1.1)
         self.assertLess(depth, default_depth)
         # Malformed values are reported and the defaults used.
         before, collected, depth = self.sizes(b'KELVANTIR_HEAP_START_SIZE = "131072"\nKELVANTIR_PYSTACK_SIZE = 8k\n')
         self.assertIn(diagnostic(b"KELVANTIR_HEAP_START_SIZE"), before)
         self.assertIn(diagnostic(b"KELVANTIR_PYSTACK_SIZE"), before)
-        self.assertEqual((collected, depth), (default_collected, default_depth))
+        self.assertLikeDefault((collected, depth), (default_collected, default_depth))
         # Sizes too small to be of use are defaults too.
         before, collected, depth = self.sizes(b"KELVANTIR_HEAP_START_SIZE = 100\nKELVANTIR_PYSTACK_SIZE = -5\n")
         self.assertNotIn(b"An error occurred", before)
-        self.assertEqual((collected, depth), (default_collected, default_depth))
+        self.assertLikeDefault((collected, depth), (default_collected, default_depth))
 
 
 class SafeModeDelay(unittest.TestCase):
