@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Runs the benchmark programs under `kelvantir run` and under CPython, alternating, and
-prints median wall times, their ratio, peak memory and (with --callgrind) instruction counts.
-Every program prints a checksum; the two interpreters must print the same one.
+prints median wall times, their ratio, peak memory (the interpreter heap's high-water mark and
+each process's maximum resident size) and (with --callgrind) instruction counts. Every
+program prints a checksum; the two interpreters must print the same one. It also times
+`kelvantir run` of an empty file and checks that a program with about 50 KiB of live data
+runs in a 64 KiB heap.
 
   bench/run.py --binary build-release/kelvantir [--runs 5] [--callgrind] [NAME...]
-  bench/run.py --binary build/kelvantir --smoke      # tiny sizes, checksums only
+  bench/run.py --binary build/kelvantir --smoke        # tiny sizes, checksums only
+  bench/run.py --binary build/kelvantir --heap-check   # the 64 KiB heap check alone
 """
 import argparse
 import math
@@ -34,6 +38,14 @@ PROGRAMS = {
     "generators": 3000,
     "method_calls": 3000,
 }
+
+# The heap check: this program keeps about 50 KiB live for its whole run and must complete,
+# with CPython's checksum, in a heap of HEAP_CHECK_BYTES, both as one area of that size and
+# grown from the usual small first area up to that limit.
+HEAP_CHECK_PROGRAM = "live_data"
+HEAP_CHECK_BYTES = 64 * 1024
+HEAP_CHECK_MIN_LIVE = 40 * 1024  # less live data would make the check say little
+HEAP_CHECK_OPTIONS = (["--heap", "64k", "--heap-max", "64k"], ["--heap-max", "64k"])
 
 
 class RunError(Exception):
@@ -69,6 +81,30 @@ def measure_rss(argv, timeout):
         if proc.returncode != 0:
             raise RunError("%s: failed while measuring memory" % " ".join(argv))
         return int(f.read().split()[-1])
+
+
+def with_stats(argv, path):
+    """argv of a `kelvantir run` that also writes the heap's figures to path at exit."""
+    return argv[:2] + ["--stats", path] + argv[2:]
+
+
+def read_stats(path):
+    """The "name: value" lines that `kelvantir run --stats` writes, as a dict of ints."""
+    stats = {}
+    with open(path) as f:
+        for line in f:
+            name, sep, value = line.rpartition(":")
+            if sep and value.strip().isdigit():
+                stats[name.strip()] = int(value)
+    return stats
+
+
+def measure_kelvantir_memory(argv, timeout):
+    """(max RSS in KiB, heap figures) of one run of argv under `kelvantir run --stats`."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "stats")
+        rss = measure_rss(with_stats(argv, path), timeout)
+        return rss, read_stats(path)
 
 
 def callgrind_count(argv, timeout):
@@ -119,15 +155,80 @@ def fmt_kib(k):
     return "%.1f MiB" % (k / 1024.0) if k >= 10240 else "%d KiB" % k
 
 
+def spawn_time(argv):
+    """Wall time of one run of argv with no pipes, from spawning to reaping."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=null, stderr=null, cwd=HERE)
+        proc.wait()
+        wall = time.perf_counter() - start
+    if proc.returncode != 0:
+        raise RunError("%s: exit status %d" % (" ".join(argv), proc.returncode))
+    return wall
+
+
+STARTUP_RUNS = 51
+
+
 def startup_time(args):
-    """Median wall time of `kelvantir run` on an empty file."""
+    """Median wall times of `kelvantir run` on an empty file and, as the floor that starting
+    any process costs here, of /bin/true, alternating."""
     with tempfile.NamedTemporaryFile("w", suffix=".py", delete=False) as f:
         empty = f.name
     try:
-        times = [run_once([args.binary, "run", empty], args.timeout)[1] for _ in range(21)]
+        kv, floor = [], []
+        for _ in range(STARTUP_RUNS):
+            kv.append(spawn_time([args.binary, "run", empty]))
+            floor.append(spawn_time(["/bin/true"]))
     finally:
         os.unlink(empty)
-    return statistics.median(times)
+    return statistics.median(kv), statistics.median(floor)
+
+
+def heap_check(args):
+    """Runs the heap check program in a 64 KiB heap; returns (passed, failed, report lines)."""
+    py = {"kind": "python", "path": args.python}
+    kv = {"kind": "kelvantir", "path": args.binary}
+    want, _ = run_once(argv_for(py, HEAP_CHECK_PROGRAM, None), args.timeout)
+    passed = failed = 0
+    lines = []
+    for options in HEAP_CHECK_OPTIONS:
+        argv = argv_for(kv, HEAP_CHECK_PROGRAM, None)
+        argv = argv[:2] + options + argv[2:]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "stats")
+            try:
+                got, _ = run_once(with_stats(argv, path), args.timeout)
+                stats = read_stats(path)
+            except RunError as e:
+                failed += 1
+                lines.append("FAIL %s %s: %s" % (HEAP_CHECK_PROGRAM, " ".join(options), e))
+                continue
+        live = stats.get("heap peak live", 0)
+        size = stats.get("heap peak size", 0)
+        problems = []
+        if got != want:
+            problems.append("printed %r, CPython %r" % (got, want))
+        if size > HEAP_CHECK_BYTES:
+            problems.append("heap grew to %d bytes" % size)
+        if live < HEAP_CHECK_MIN_LIVE:
+            problems.append("only %d bytes live, the check needs at least %d" % (live, HEAP_CHECK_MIN_LIVE))
+        status = "FAIL" if problems else "ok  "
+        failed += 1 if problems else 0
+        passed += 0 if problems else 1
+        lines.append("%s %s %s: %s; heap peak live %d bytes, peak used %d, heap size %d, %d collections%s"
+                     % (status, HEAP_CHECK_PROGRAM, " ".join(options), got.strip(), live,
+                        stats.get("heap peak used", 0), size, stats.get("collections", 0),
+                        "".join("; " + p for p in problems)))
+    return passed, failed, lines
+
+
+def run_heap_check(args):
+    passed, failed, lines = heap_check(args)
+    for line in lines:
+        print(line)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
 
 
 def bench(args, names):
@@ -160,26 +261,30 @@ def bench(args, names):
             "checksum": checksum,
             "kv": statistics.median(times["kelvantir"]),
             "py": statistics.median(times["python"]),
-            "kv_rss": measure_rss(argv_for(kv, name, sizes[name]), args.timeout),
             "py_rss": measure_rss(argv_for(py, name, sizes[name]), args.timeout),
         }
+        row["kv_rss"], row["kv_heap"] = measure_kelvantir_memory(argv_for(kv, name, sizes[name]),
+                                                                 args.timeout)
         if args.callgrind:
             row["kv_ir"] = callgrind_count(argv_for(kv, name, sizes[name]), args.timeout * 100)
             row["py_ir"] = callgrind_count(argv_for(py, name, sizes[name]), args.timeout * 100)
         rows.append(row)
         print("  %-14s %s" % (name, checksum), file=sys.stderr, flush=True)
 
-    head = "| program | kelvantir | CPython | ratio | kelvantir RSS | CPython RSS | RSS ratio |"
-    rule = "|---|---:|---:|---:|---:|---:|---:|"
+    head = ("| program | kelvantir | CPython | ratio | heap peak | heap live | kelvantir RSS "
+            "| CPython RSS | RSS ratio |")
+    rule = "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     if args.callgrind:
         head += " kelvantir Ir | CPython Ir | Ir ratio |"
         rule += "---:|---:|---:|"
     print(head)
     print(rule)
     for r in rows:
-        line = "| %s | %.3f s | %.3f s | %.2f | %s | %s | %.3f |" % (
-            r["name"], r["kv"], r["py"], r["kv"] / r["py"], fmt_kib(r["kv_rss"]),
-            fmt_kib(r["py_rss"]), r["kv_rss"] / r["py_rss"])
+        line = "| %s | %.3f s | %.3f s | %.2f | %s | %s | %s | %s | %.3f |" % (
+            r["name"], r["kv"], r["py"], r["kv"] / r["py"],
+            fmt_kib(round(r["kv_heap"].get("heap peak used", 0) / 1024)),
+            fmt_kib(round(r["kv_heap"].get("heap peak live", 0) / 1024)),
+            fmt_kib(r["kv_rss"]), fmt_kib(r["py_rss"]), r["kv_rss"] / r["py_rss"])
         if args.callgrind:
             line += " %d M | %d M | %.2f |" % (round(r["kv_ir"] / 1e6), round(r["py_ir"] / 1e6),
                                               r["kv_ir"] / r["py_ir"])
@@ -192,16 +297,24 @@ def bench(args, names):
         print("geometric mean of instruction-count ratios: %.2f" % geo_ir)
     worst = max(rows, key=lambda r: r["kv"] / r["py"])
     print("worst time ratio: %s %.2f" % (worst["name"], worst["kv"] / worst["py"]))
-    print("kelvantir run of an empty file: %.1f ms (median of 21)" % (startup_time(args) * 1000))
-    print("heap high-water mark: not reported (the binary has no way to report it yet); "
-          "RSS is the whole process's maximum resident size")
+    worst_rss = max(rows, key=lambda r: r["kv_rss"] / r["py_rss"])
+    print("worst RSS ratio: %s %.3f" % (worst_rss["name"], worst_rss["kv_rss"] / worst_rss["py_rss"]))
+    start, floor = startup_time(args)
+    print("kelvantir run of an empty file: %.1f ms (median of %d; /bin/true: %.1f ms)"
+          % (start * 1000, STARTUP_RUNS, floor * 1000))
+    print("heap peak: most bytes in allocated blocks at any moment (garbage included); heap live: "
+          "most bytes still allocated after a collection; RSS: the whole process's maximum "
+          "resident size")
+    _, check_failed, check_lines = heap_check(args)
+    print("%d KiB heap check:" % (HEAP_CHECK_BYTES // 1024))
+    for line in check_lines:
+        print("  " + line)
     print("median of %d runs each, alternating; %s; %s" % (args.runs, machine(), python_version(args)))
     if mismatches:
         print()
         for m in mismatches:
             print("CHECKSUM MISMATCH " + m)
-        return 1
-    return 0
+    return 1 if check_failed or mismatches else 0
 
 
 def machine():
@@ -242,6 +355,8 @@ def main():
                     help="run NAME with size N instead of its default")
     ap.add_argument("--callgrind", action="store_true", help="also count instructions under callgrind")
     ap.add_argument("--smoke", action="store_true", help="tiny sizes, compare checksums only")
+    ap.add_argument("--heap-check", action="store_true",
+                    help="only check that a program with about 50 KiB live data runs in a 64 KiB heap")
     ap.add_argument("--timeout", type=int, default=120, help="seconds allowed for one run")
     ap.add_argument("names", nargs="*", help="programs to run (default: all)")
     args = ap.parse_args()
@@ -256,6 +371,8 @@ def main():
         if n not in PROGRAMS or not eq or not v.isdigit():
             ap.error("--size wants NAME=N with a benchmark's name, not %r" % spec)
     try:
+        if args.heap_check:
+            return run_heap_check(args)
         return smoke(args, names) if args.smoke else bench(args, names)
     except RunError as e:
         print("error: %s" % e, file=sys.stderr)

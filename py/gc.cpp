@@ -44,6 +44,47 @@
 #define GC_LOCK_STEP (2)
 #define GC_COLLECTING (1)
 
+// The figures behind gc_stats and the growth limit. They live here and not in the
+// interpreter state: nothing else reads them, and they hold no pointers for a collection.
+static struct {
+    size_t used_blocks;  // blocks in allocations now
+    size_t peak_blocks;
+    size_t peak_live_blocks;
+    size_t peak_size;
+    size_t collections;
+    size_t max_size;  // 0: no limit of our own
+} heap_stats;
+
+// Blocks that became part of allocations: the high-water mark moves only here.
+static inline void note_blocks_taken(size_t n) {
+    heap_stats.used_blocks += n;
+    if (heap_stats.used_blocks > heap_stats.peak_blocks) {
+        heap_stats.peak_blocks = heap_stats.used_blocks;
+    }
+}
+
+// Memory an area holds: from its tables (the first area) or its record (an added one) to
+// the end of its pool.
+static size_t area_bytes(const ov_state_mem_area_t *area) {
+    const byte *start = area == FIRST_AREA ? area->gc_alloc_table_start : (const byte *)area;
+    return area->gc_pool_end > start ? (size_t)(area->gc_pool_end - start) : 0;
+}
+
+static size_t heap_size(void) {
+    size_t size = 0;
+    for (const ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        size += area_bytes(area);
+    }
+    return size;
+}
+
+static void note_heap_size(void) {
+    size_t size = heap_size();
+    if (size > heap_stats.peak_size) {
+        heap_stats.peak_size = size;
+    }
+}
+
 static void setup_area(ov_state_mem_area_t *area, byte *start, byte *end) {
     end = (byte *)((uintptr_t)end & ~(uintptr_t)(BYTES_PER_BLOCK - 1));
     size_t total = end > start ? (size_t)(end - start) : 0;
@@ -77,6 +118,10 @@ void gc_init(void *start, void *end) {
     OV_STATE_MEM(gc_torn_down) = false;
     OV_STATE_MEM(gc_fail_countdown) = 0;
     OV_STATE_MEM(gc_alloc_count) = 0;
+    size_t max_size = heap_stats.max_size;
+    memset(&heap_stats, 0, sizeof(heap_stats));
+    heap_stats.max_size = max_size;
+    note_heap_size();
 }
 
 void gc_add(void *start, void *end) {
@@ -87,6 +132,7 @@ void gc_add(void *start, void *end) {
         prev = prev->next;
     }
     prev->next = area;
+    note_heap_size();
 }
 
 void gc_deinit(void) {
@@ -159,6 +205,14 @@ static bool gc_try_add_area(size_t n_blocks) {
     }
     size_t size = OV_MAX(need, compute_heap_size(total));
     size = OV_MIN(size, avail);
+    if (heap_stats.max_size != 0) {
+        size_t held = heap_size();
+        size_t room = heap_stats.max_size > held ? heap_stats.max_size - held : 0;
+        if (need > room) {
+            return false;
+        }
+        size = OV_MIN(size, room);
+    }
     void *block = port_malloc(size, false);
     if (block == NULL) {
         return false;
@@ -227,6 +281,7 @@ void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
                     for (size_t bl = start_block + 1; bl <= end_block; bl++) {
                         ATB_SET_KIND(area, bl, AT_TAIL);
                     }
+                    note_blocks_taken(n_blocks);
                     void *ret = PTR_FROM_BLOCK(area, start_block);
                     memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
                     if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
@@ -268,10 +323,12 @@ static size_t head_block_of(ov_state_mem_area_t *area, const void *ptr) {
 
 static void free_blocks_from(ov_state_mem_area_t *area, size_t block) {
     size_t n = AREA_BLOCKS(area);
+    size_t first = block;
     do {
         ATB_SET_KIND(area, block, AT_FREE);
         block++;
     } while (block < n && ATB_GET_KIND(area, block) == AT_TAIL);
+    heap_stats.used_blocks -= block - first;
 }
 
 void gc_free(void *ptr) {
@@ -359,6 +416,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
         if (block + new_blocks - 1 > area->gc_last_used_block) {
             area->gc_last_used_block = block + new_blocks - 1;
         }
+        note_blocks_taken(new_blocks - n_blocks);
         memset((byte *)ptr + n_blocks * BYTES_PER_BLOCK, 0, (new_blocks - n_blocks) * BYTES_PER_BLOCK);
         return ptr;
     }
@@ -541,6 +599,7 @@ static void gc_run_finalisers(bool keep_finalised) {
 }
 
 static void gc_sweep(void) {
+    size_t kept = 0;
     for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
         size_t n = AREA_BLOCKS(area);
         size_t last = OV_MIN(area->gc_last_used_block + 1, n);
@@ -558,12 +617,14 @@ static void gc_sweep(void) {
                         ATB_SET_KIND(area, block, AT_FREE);
                     } else {
                         highest = block;
+                        kept++;
                     }
                     break;
                 case AT_MARK:
                     ATB_SET_KIND(area, block, AT_HEAD);
                     freeing = false;
                     highest = block;
+                    kept++;
                     break;
                 default:
                     freeing = false;
@@ -572,6 +633,8 @@ static void gc_sweep(void) {
         }
         area->gc_last_used_block = highest;
     }
+    // The sweep saw every block in use, so the running count starts afresh from it.
+    heap_stats.used_blocks = kept;
 }
 
 static bool area_is_empty(ov_state_mem_area_t *area) {
@@ -588,6 +651,13 @@ static void gc_collect_end_impl(bool keep_finalised) {
     gc_mark_overflow_rescan();
     gc_run_finalisers(keep_finalised);
     gc_sweep();
+    if (keep_finalised) {
+        // A real collection (not the teardown's sweep): what it kept is live data.
+        heap_stats.collections++;
+        if (heap_stats.used_blocks > heap_stats.peak_live_blocks) {
+            heap_stats.peak_live_blocks = heap_stats.used_blocks;
+        }
+    }
     ov_state_mem_area_t *prev = FIRST_AREA;
     while (prev->next != NULL) {
         ov_state_mem_area_t *area = prev->next;
@@ -668,6 +738,19 @@ void gc_info(gc_info_t *info) {
     info->used *= BYTES_PER_BLOCK;
     info->free *= BYTES_PER_BLOCK;
     info->max_new_split = gc_get_max_new_split();
+}
+
+void gc_stats(gc_stats_t *stats) {
+    stats->used = heap_stats.used_blocks * BYTES_PER_BLOCK;
+    stats->peak_used = heap_stats.peak_blocks * BYTES_PER_BLOCK;
+    stats->size = heap_size();
+    stats->peak_size = heap_stats.peak_size;
+    stats->peak_live = heap_stats.peak_live_blocks * BYTES_PER_BLOCK;
+    stats->collections = heap_stats.collections;
+}
+
+void gc_set_max_size(size_t bytes) {
+    heap_stats.max_size = bytes;
 }
 
 void gc_dump_info(const ov_print_t *print) {

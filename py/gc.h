@@ -50,6 +50,26 @@ void gc_info(gc_info_t *info);
 size_t gc_get_max_new_split(void);
 void gc_dump_info(const struct _ov_print_t *print);
 
+// Figures of the current heap since gc_init, kept as the heap works. `used` moves at every
+// allocation, free and sweep, so `peak_used` is exact: the most bytes the heap ever held in
+// allocated blocks, garbage not yet collected included (the peak comes just before a
+// collection, which a count taken only at collections would miss). `peak_live` is the most
+// that was still allocated after a collection: the program's live data at its largest, as
+// far as the collections saw it.
+typedef struct _gc_stats_t {
+    size_t used;         // bytes in allocated blocks now
+    size_t peak_used;    // highest `used`
+    size_t size;         // bytes of memory held by all areas, tables and area records included
+    size_t peak_size;    // highest `size`
+    size_t peak_live;    // most bytes in allocated blocks after a collection's sweep
+    size_t collections;  // collections run (automatic ones and gc.collect())
+} gc_stats_t;
+void gc_stats(gc_stats_t *stats);
+
+// The heap grows by further areas only while all its areas together hold at most `bytes`
+// (the first area included); 0 lifts the limit. Growth is also bounded by the outer heap.
+void gc_set_max_size(size_t bytes);
+
 // The `gc` module, for the built-in module table.
 extern const struct _ov_obj_module_t ov_module_gc;
 

@@ -1,6 +1,6 @@
-// `kelvantir run [--heap BYTES] [--pystack BYTES] FILE.py [ARGS...]`: one file in a fresh
-// interpreter, sized as the run cycle sizes it, with output on stdout and the traceback of an
-// uncaught exception on stderr (exit status 1).
+// `kelvantir run [--heap BYTES] [--heap-max BYTES] [--pystack BYTES] [--stats PATH] FILE.py
+// [ARGS...]`: one file in a fresh interpreter, sized as the run cycle sizes it, with output on
+// stdout and the traceback of an uncaught exception on stderr (exit status 1).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,6 +25,9 @@ static void stderr_strn(void *data, const char *str, size_t len) {
     fwrite(str, 1, len, stderr);
 }
 static const ov_print_t stderr_print = {nullptr, stderr_strn};
+
+static const char run_usage[] =
+    "usage: kelvantir run [--heap BYTES] [--heap-max BYTES] [--pystack BYTES] [--stats PATH] FILE.py [ARGS...]\n";
 
 // "4096", "64k", "2M".
 static bool parse_size(const char *s, size_t *out) {
@@ -110,21 +113,52 @@ static int run(const char *path, const char *source, size_t source_len, int argc
     return report_exception(OV_OBJ_FROM_PTR(nlr.ret_val));
 }
 
+// The heap's figures at the end of the run, one "name: value" line each, for benchmarks
+// and for sizing a heap. "-" is stderr; the program's own output is never touched.
+static void write_stats(const char *path) {
+    FILE *f = strcmp(path, "-") == 0 ? stderr : fopen(path, "w");
+    if (f == nullptr) {
+        fprintf(stderr, "kelvantir run: can't write %s\n", path);
+        return;
+    }
+    gc_stats_t st;
+    gc_stats(&st);
+    fprintf(f, "heap peak used: %u\n", (unsigned)st.peak_used);
+    fprintf(f, "heap peak live: %u\n", (unsigned)st.peak_live);
+    fprintf(f, "heap peak size: %u\n", (unsigned)st.peak_size);
+    fprintf(f, "heap used at exit: %u\n", (unsigned)st.used);
+    fprintf(f, "heap size at exit: %u\n", (unsigned)st.size);
+    fprintf(f, "collections: %u\n", (unsigned)st.collections);
+    if (f != stderr) {
+        fclose(f);
+    }
+}
+
 int kelvantir_run_file(int argc, char **argv) {
     size_t heap_size = RUN_DEFAULT_HEAP;
+    size_t heap_max = 0;
     size_t pystack_size = RUN_DEFAULT_PYSTACK;
+    const char *stats_path = nullptr;
     int i = 0;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
         size_t *target = strcmp(argv[i], "--heap") == 0 ? &heap_size
+            : strcmp(argv[i], "--heap-max") == 0 ? &heap_max
             : strcmp(argv[i], "--pystack") == 0 ? &pystack_size : nullptr;
-        if (target == nullptr || i + 1 >= argc || !parse_size(argv[i + 1], target)) {
-            fprintf(stderr, "kelvantir run: bad option %s\n", argv[i]);
+        bool ok = i + 1 < argc;
+        if (ok && strcmp(argv[i], "--stats") == 0) {
+            stats_path = argv[i + 1];
+        } else if (target == nullptr || !ok || !parse_size(argv[i + 1], target)) {
+            fprintf(stderr, "kelvantir run: bad option %s\n%s", argv[i], run_usage);
             return 2;
         }
     }
     if (i >= argc) {
-        fputs("usage: kelvantir run [--heap BYTES] [--pystack BYTES] FILE.py [ARGS...]\n", stderr);
+        fputs(run_usage, stderr);
         return 2;
+    }
+    if (heap_max != 0 && heap_size > heap_max) {
+        // The first area is part of the limit too.
+        heap_size = heap_max;
     }
     const char *path = argv[i];
     char script_dir[4096];
@@ -166,6 +200,7 @@ int kelvantir_run_file(int argc, char **argv) {
         return 2;
     }
     ov_pystack_init(pystack, (byte *)pystack + pystack_size);
+    gc_set_max_size(heap_max);
     gc_init(heap, (byte *)heap + heap_size);
     ov_init();
     // The script's folder is the drive's root, mounted like any other filesystem.
@@ -175,6 +210,10 @@ int kelvantir_run_file(int argc, char **argv) {
 
     fflush(stdout);
     ov_deinit();
+    if (stats_path != nullptr) {
+        // Before the teardown's sweep, which frees everything.
+        write_stats(stats_path);
+    }
     gc_deinit();
     port_free(heap);
     port_free(pystack);
