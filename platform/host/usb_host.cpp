@@ -37,6 +37,7 @@ bool usb_host_write_protected(void) {
 }
 
 static int read_all(void) {
+    host.attached = false;
     uint32_t count = 0, size = 0;
     int r = usb_host_capacity(&count, &size);
     if (r != 0) {
@@ -63,7 +64,20 @@ static int read_all(void) {
         }
         at += n;
     }
+    host.attached = true;
     return 0;
+}
+
+int usb_host_attach(void) {
+    int status = usb_host_status();
+    if (status < 0) {
+        return status;
+    }
+    if (status & DISK_STATUS_NOMEDIA) {
+        return -OS_ENODEV;
+    }
+    host.write_protected = (status & DISK_STATUS_WR_PROTECT) != 0;
+    return read_all();
 }
 
 int usb_host_write_command(const uint8_t *buf, uint32_t sector, uint32_t count) {
@@ -154,12 +168,9 @@ static void *host_thread(void *unused) {
         // A first sight of the drive, or write access coming back: the board may have changed
         // the disk meanwhile, so the host reads it afresh, as after a media change.
         if (!host.attached || (host.write_protected && !protect)) {
-            host.attached = false;
-            int r = read_all();
-            if (r != 0) {
+            if (read_all() != 0) {
                 continue;
             }
-            host.attached = true;
             host.write_protected = protect;
             printk("usb host: drive attached, %u sectors%s\n", (unsigned)host.sectors,
                 protect ? ", write-protected" : "");

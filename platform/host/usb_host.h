@@ -18,7 +18,10 @@ typedef struct usb_host_user {
 // Starts the host thread; it polls every `period_ms`. False when the thread could not start.
 bool usb_host_start(const usb_host_user_t *user, uint32_t period_ms);
 
-// ---- On the host thread ----
+// ---- On the host thread (or in a test, without the thread) ----
+// Asks for the medium, its size and every sector. 0, or a negative errno (-ENODEV while the
+// device offers no drive).
+int usb_host_attach(void);
 // The host's copy of the disk, valid while attached (null otherwise).
 const uint8_t *usb_host_view(uint32_t *sectors);
 // Whether the medium reported write protection at the last status query.
