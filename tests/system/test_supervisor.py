@@ -123,6 +123,17 @@ class NextCode(unittest.TestCase):
         board.send(b"\x04")
         board.expect(run_line("code.py", "REPL_RELOAD"))
 
+    def test_exit_value_never_reads_as_a_reload(self):
+        board = self.boot()
+        self.step(board, 'supervisor.set_next_code_file("a.py", sticky_on_reload=True); supervisor.reload()',
+                  "a.py", "SUPERVISOR_RELOAD")
+        # sys.exit goes to the prompt at once; its value's bits cannot pass for the reload flag,
+        # so this run did not end by a reload and the request is dropped.
+        board.send(b"import sys; sys.exit(0x800)\r")
+        self.assertNotIn(INVITATION, board.expect(b">>> "))
+        board.send(b"\x04")
+        board.expect(run_line("code.py", "REPL_RELOAD"))
+
     def test_sticky_on_success_and_on_error(self):
         for option, keep, drop in (("sticky_on_success", "pass", "raise ValueError"),
                                    ("sticky_on_error", "raise ValueError", "pass")):
