@@ -19,7 +19,10 @@ static struct {
     bool self_powered;
     usbd_msg_cb_t cb;
     const char *msc_disk;
+    uint8_t registered[2];  // per speed: bit i for known_classes[i]
 } dev;
+
+static const char *const known_classes[] = {"cdc_acm_0", "cdc_acm_1", "msc_0"};
 
 int disk_access_register(struct disk_info *disk) {
     if (disk == nullptr || disk->name == nullptr || disk->ops == nullptr) {
@@ -69,15 +72,30 @@ int usbd_add_configuration(enum usbd_speed speed, uint8_t attributes, uint8_t ma
     return (attributes & 0x80) ? 0 : -OS_EINVAL;
 }
 
-int usbd_register_class(const char *name, enum usbd_speed speed) {
-    (void)speed;
-    static const char *const known[] = {"cdc_acm_0", "cdc_acm_1", "msc_0"};
-    for (const char *k : known) {
-        if (name != nullptr && strcmp(name, k) == 0) {
-            return 0;
+static int class_index(const char *name) {
+    for (size_t i = 0; i < sizeof(known_classes) / sizeof(known_classes[0]); i++) {
+        if (name != nullptr && strcmp(name, known_classes[i]) == 0) {
+            return (int)i;
         }
     }
-    return -OS_ENOENT;
+    return -1;
+}
+
+int usbd_register_class(const char *name, enum usbd_speed speed) {
+    int i = class_index(name);
+    if (i < 0 || (unsigned)speed > USBD_SPEED_HS) {
+        return -OS_ENOENT;
+    }
+    if (dev.registered[speed] & (1u << i)) {
+        return -OS_EALREADY;
+    }
+    dev.registered[speed] |= (uint8_t)(1u << i);
+    return 0;
+}
+
+bool usbd_class_is_registered(const char *name, enum usbd_speed speed) {
+    int i = class_index(name);
+    return i >= 0 && (unsigned)speed <= USBD_SPEED_HS && (dev.registered[speed] & (1u << i)) != 0;
 }
 
 int usbd_device_set_code_triple(enum usbd_speed speed, uint8_t cls, uint8_t subclass, uint8_t protocol) {

@@ -59,6 +59,8 @@ int usbd_disable(void);
 bool usbd_can_detect_vbus(void);
 enum usbd_speed usbd_caps_speed(void);
 bool usbd_is_enabled(void);
+// Stand-in only, for tests: whether a class instance was registered for `speed`.
+bool usbd_class_is_registered(const char *name, enum usbd_speed speed);
 
 // ---- Simulated host (the computer at the other end of the cable) ----
 // What the mass-storage function reports to the host. Results are 0 or a negative errno; a

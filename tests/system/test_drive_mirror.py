@@ -123,6 +123,7 @@ class Mirror(DriveTest):
         board.save("lib/helper.py", "def value():\n    return 7 * 7\n")
         board.expect(b"result 49")
         board.expect(INVITATION)
+        fsck(self, self.image)  # every write command ended with its sync: the image is whole
         os.remove(os.path.join(self.folder, "notes.txt"))
         board.expect(b"soft reboot")
         board.expect(INVITATION)

@@ -9,6 +9,7 @@
 
 #include "extmod/vfs_fat.h"
 #include "platform/host/host.h"
+#include "platform/host/usb_device.h"
 #include "platform/host/usb_host.h"
 #include "platform/os_errno.h"
 #include "supervisor/port.h"
@@ -101,6 +102,19 @@ TEST_F(UsbHost, WriteProtectedDriveRefusesAndTheCopyStaysTrue) {
     // Out-of-range commands never reach the device.
     EXPECT_EQ(usb_host_write_command(img.data(), sectors, 1), -OS_EINVAL);
     EXPECT_EQ(usb_host_write_command(img.data(), sectors - 1, 2), -OS_EINVAL);
+}
+
+TEST_F(UsbHost, DefaultSetUpHasTheConsoleChannelAndTheDrive) {
+    usb_cdc_channel_t *console = usb_cdc_console_channel();
+    ASSERT_NE(console, nullptr);
+    EXPECT_NE(console->rx_buffer, nullptr);
+    EXPECT_EQ(usb_cdc_data_channel(), nullptr);
+    EXPECT_TRUE(usbd_class_is_registered("cdc_acm_0", USBD_SPEED_FS));
+    EXPECT_FALSE(usbd_class_is_registered("cdc_acm_1", USBD_SPEED_FS));
+    EXPECT_TRUE(usbd_class_is_registered("msc_0", USBD_SPEED_FS));
+    // Once set up, the choices are fixed.
+    EXPECT_FALSE(usb_msc_set_enabled(false));
+    EXPECT_TRUE(usb_msc_enabled());
 }
 
 }  // namespace
