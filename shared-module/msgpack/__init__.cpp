@@ -173,26 +173,13 @@ static void pack_value(msgpack_stream_t *s, ov_obj_t obj, ov_obj_t default_handl
         ov_get_buffer_raise(ext->data, &bufinfo, OV_BUFFER_READ);
         size_t n = bufinfo.len;
         byte code = (byte)ext->code;
-        switch (n) {
-            case 1:
-                write_header(s, 0xd4, 1, code);
-                break;
-            case 2:
-                write_header(s, 0xd5, 1, code);
-                break;
-            case 4:
-                write_header(s, 0xd6, 1, code);
-                break;
-            case 8:
-                write_header(s, 0xd7, 1, code);
-                break;
-            case 16:
-                write_header(s, 0xd8, 1, code);
-                break;
-            default:
-                write_size(s, 0xc7, n);
-                write_header(s, code, 0, 0);
-                break;
+        // Data of 1, 2, 4, 8 or 16 bytes has a fixed-size form; any other length gets ext8/16/32.
+        byte fixed = n == 1 ? 0xd4 : n == 2 ? 0xd5 : n == 4 ? 0xd6 : n == 8 ? 0xd7 : n == 16 ? 0xd8 : 0;
+        if (fixed != 0) {
+            write_header(s, fixed, 1, code);
+        } else {
+            write_size(s, 0xc7, n);
+            write_header(s, code, 0, 0);
         }
         pack_bytes(s, bufinfo.buf, n);
     } else if (ov_obj_is_type(obj, &ov_type_tuple) || ov_obj_is_type(obj, &ov_type_list)) {

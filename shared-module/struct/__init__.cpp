@@ -91,14 +91,17 @@ static bool fmt_next(struct_fmt_t *fmt, char *val_type, size_t *count) {
     return true;
 }
 
+// The record's size and the number of values it holds (a string is one value, padding none).
 // Values of one type repeat without gaps (size equals alignment), so count of them align once.
-static size_t record_size(ov_obj_t fmt_in) {
+static size_t record_size(ov_obj_t fmt_in, size_t *n_values) {
     struct_fmt_t fmt;
     fmt_begin(&fmt, fmt_in);
     uint64_t size = 0;
+    size_t n = 0;
     char val_type;
     size_t count;
     while (fmt_next(&fmt, &val_type, &count)) {
+        n += val_type == 's' ? 1 : val_type == 'x' ? 0 : count;
         if (val_type == 's') {
             size += count;
         } else if (count > 0) {
@@ -110,15 +113,18 @@ static size_t record_size(ov_obj_t fmt_in) {
             size_too_long();
         }
     }
+    if (n_values != nullptr) {
+        *n_values = n;
+    }
     return (size_t)size;
 }
 
 size_t shared_modules_struct_calcsize(ov_obj_t fmt_in) {
-    return record_size(fmt_in);
+    return record_size(fmt_in, nullptr);
 }
 
 void shared_modules_struct_pack_into(ov_obj_t fmt_in, byte *p, byte *end_p, size_t n_args, const ov_obj_t *args) {
-    size_t total = record_size(fmt_in);
+    size_t total = record_size(fmt_in, nullptr);
     if ((size_t)(end_p - p) < total) {
         ov_raise_RuntimeError(OV_ERROR_TEXT("Buffer too small"));
     }
@@ -160,17 +166,10 @@ void shared_modules_struct_pack_into(ov_obj_t fmt_in, byte *p, byte *end_p, size
 }
 
 ov_obj_t shared_modules_struct_unpack_from(ov_obj_t fmt_in, byte *p, byte *end_p, bool exact_size) {
-    struct_fmt_t fmt;
-    fmt_begin(&fmt, fmt_in);
-    size_t n_items = 0;
-    char val_type;
-    size_t count;
-    while (fmt_next(&fmt, &val_type, &count)) {
-        n_items += val_type == 's' ? 1 : val_type == 'x' ? 0 : count;
-    }
     // Sizes are checked before the tuple is made, so a huge count over a short buffer is a
     // size error rather than an attempt to allocate.
-    size_t total = record_size(fmt_in);
+    size_t n_items;
+    size_t total = record_size(fmt_in, &n_items);
     size_t avail = (size_t)(end_p - p);
     if (exact_size && avail != total) {
         ov_raise_RuntimeError(OV_ERROR_TEXT("buffer size must match format"));
@@ -179,7 +178,10 @@ ov_obj_t shared_modules_struct_unpack_from(ov_obj_t fmt_in, byte *p, byte *end_p
         ov_raise_RuntimeError(OV_ERROR_TEXT("buffer too small"));
     }
     ov_obj_tuple_t *res = OV_OBJ_TO_PTR(ov_obj_new_tuple(n_items, nullptr));
+    struct_fmt_t fmt;
     fmt_begin(&fmt, fmt_in);
+    char val_type;
+    size_t count;
     byte *p_base = p;
     size_t i = 0;
     while (i < n_items && fmt_next(&fmt, &val_type, &count)) {
