@@ -99,7 +99,7 @@ static byte json_stream_next(json_stream_t *s) {
     }
     s->errcode = 0;
     ov_uint_t ret = s->read(s->stream_obj, &s->cur, 1, &s->errcode);
-    if (s->errcode != 0) {
+    if (ret == OV_STREAM_ERROR || s->errcode != 0) {
         ov_raise_OSError(s->errcode);
     }
     if (ret == 0) {
