@@ -1,11 +1,12 @@
 // Loading compiled module files: names, constants and the tree of raw codes, read in one
 // pass from a reader. Every read is checked, so a damaged file ends with ValueError and
-// every code block passes the structural check before any function can run it.
+// every code block passes the structural and the flow check before any function can run it.
 #include "py/persistentcode.h"
 
 #include <string.h>
 
 #include "py/bc.h"
+#include "py/bcverify.h"
 #include "py/misc.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
@@ -253,6 +254,10 @@ void ov_raw_code_load(ov_reader_t *reader, ov_compiled_module_t *cm) {
         constants->obj_table[i] = load_obj(reader);
     }
     cm->rc = load_raw_code(reader, n_qstr, n_obj);
+    // Each block is sound on its own; now prove that running them stays inside their frames.
+    if (ov_raw_code_verify_flow(cm->rc) != nullptr) {
+        raise_incompatible();
+    }
     cm->n_qstr = n_qstr;
     cm->n_obj = n_obj;
 

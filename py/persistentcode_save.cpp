@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "py/bc.h"
+#include "py/bcverify.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/parsenum.h"
@@ -127,17 +128,37 @@ static void save_obj(const ov_print_t *print, ov_obj_t o) {
     }
 }
 
-static void save_raw_code(const ov_print_t *print, const ov_raw_code_t *rc) {
+// A block is written with the frame the loader's flow check proves it needs, which may be
+// larger than the compiler's count: a finally entered by a return or an unwind holds two
+// slots of state, not one.
+static void save_raw_code(const ov_print_t *print, const ov_raw_code_t *rc, int n_free) {
     OV_STACK_CHECK();
-    size_t kind_len = (size_t)rc->fun_data_len << 3 | (rc->n_children != 0 ? 4 : 0);
+    int *child_free = m_new(int, OV_MAX((size_t)rc->n_children, (size_t)1));
+    size_t needed = ov_bc_flow_n_state(rc->fun_data, rc->fun_data_len, rc->n_children, n_free, child_free);
+    const uint8_t *rest = rc->fun_data;
+    ov_bc_signature_t sig;
+    ov_bc_decode_signature(&rest, &sig);
+    size_t old_sig_len = (size_t)(rest - rc->fun_data);
+    uint8_t grown[40]; // six counts of up to 32 bits
+    const uint8_t *sig_bytes = rc->fun_data;
+    size_t sig_len = old_sig_len;
+    if (needed > sig.n_state) {
+        sig.n_state = needed;
+        sig_len = ov_bc_encode_signature(grown, &sig);
+        sig_bytes = grown;
+    }
+    size_t len = rc->fun_data_len - old_sig_len + sig_len;
+    size_t kind_len = len << 3 | (rc->n_children != 0 ? 4 : 0);
     save_uint(print, kind_len);
-    save_bytes(print, rc->fun_data, rc->fun_data_len);
+    save_bytes(print, sig_bytes, sig_len);
+    save_bytes(print, rest, rc->fun_data_len - old_sig_len);
     if (rc->n_children != 0) {
         save_uint(print, rc->n_children);
         for (size_t i = 0; i < rc->n_children; ++i) {
-            save_raw_code(print, rc->children[i]);
+            save_raw_code(print, rc->children[i], child_free[i]);
         }
     }
+    m_free(child_free);
 }
 
 void ov_raw_code_save(const ov_compiled_module_t *cm, const ov_print_t *print) {
@@ -152,5 +173,5 @@ void ov_raw_code_save(const ov_compiled_module_t *cm, const ov_print_t *print) {
     for (size_t i = 0; i < cm->n_obj; ++i) {
         save_obj(print, constants->obj_table[i]);
     }
-    save_raw_code(print, cm->rc);
+    save_raw_code(print, cm->rc, 0);
 }
