@@ -16,17 +16,19 @@ void warnings_reset(void) {
 }
 
 static ov_obj_t warnings_simplefilter(ov_obj_t action_in) {
-    const char *action = ov_obj_str_get_str(action_in);
-    if (strcmp(action, "error") == 0) {
-        warnings_action = WARNINGS_ERROR;
-    } else if (strcmp(action, "ignore") == 0) {
-        warnings_action = WARNINGS_IGNORE;
-    } else if (strcmp(action, "always") == 0) {
-        warnings_action = WARNINGS_ALWAYS;
-    } else {
-        ov_raise_msg(&ov_type_ValueError, nullptr);
+    static const struct {
+        char name[7];
+        warnings_action_t action;
+    } actions[] = {{"error", WARNINGS_ERROR}, {"ignore", WARNINGS_IGNORE}, {"always", WARNINGS_ALWAYS}};
+    size_t len;
+    const char *action = ov_obj_str_get_data(action_in, &len);
+    for (size_t i = 0; i < OV_ARRAY_SIZE(actions); i++) {
+        if (len == strlen(actions[i].name) && memcmp(action, actions[i].name, len) == 0) {
+            warnings_action = actions[i].action;
+            return ov_const_none;
+        }
     }
-    return ov_const_none;
+    ov_raise_msg(&ov_type_ValueError, nullptr);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(warnings_simplefilter_obj, warnings_simplefilter);
 

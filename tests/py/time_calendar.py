@@ -31,3 +31,14 @@ for year in (2000, 2001, 2024, 2100):
         t = (year, month, 1, 12, 30, 45, 0, 0, 0)
         s = to_seconds(t)
         print(year, month, s, tuple(to_fields(s))[:8])
+
+# A sweep over the whole range, a little over a week apart, so that every weekday, month
+# length and hour comes up: the fields and the way back must agree everywhere.
+total = 0
+mismatches = 0
+for s in range(946684800, 2 ** 32, 7 * 86400 + 3607):
+    t = to_fields(s)
+    total = (total * 31 + t[0] * 10000 + t[1] * 100 + t[2] + t[3] + t[4] + t[5] + t[6] * 7 + t[7]) % 1000000007
+    if to_seconds(t) != s:
+        mismatches += 1
+print(total, mismatches)
