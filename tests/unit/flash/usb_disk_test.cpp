@@ -1,5 +1,6 @@
 // The drive as the simulated USB host sees it: capacity, write protection while Python owns
-// the drive, range checks, host writes with their sync and reload, and Python's cached sector.
+// the drive, range checks, host writes with their sync and reload, Python's cached sector, the
+// host sending only changed sectors, and the default USB set-up.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -10,6 +11,8 @@
 #include "extmod/vfs_fat.h"
 #include "platform/host/host.h"
 #include "platform/host/usb_device.h"
+#include "platform/host/usb_host.h"
+#include "platform/os_errno.h"
 #include "supervisor/port.h"
 #include "supervisor/port_heap.h"
 #include "supervisor/shared/filesystem.h"
@@ -135,6 +138,67 @@ TEST_F(UsbDisk, HostWriteRefreshesPythonsCachedSectorAnywhereInTheRange) {
     EXPECT_EQ(fs->win[0], 0);
     fs->winsect = 0xffffffff;
     disk->ops->ioctl(disk, DISK_IOCTL_CTRL_SYNC, nullptr);
+}
+
+TEST_F(UsbDisk, SimulatedHostSendsOnlyTheSectorsThatDiffer) {
+    ASSERT_EQ(usb_host_attach(), 0);
+    uint32_t sectors = 0;
+    const uint8_t *view = usb_host_view(&sectors);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(sectors, 1 + supervisor_flash_get_block_count());
+    // The board changes sector 30 behind the host's back: the host's copy still has the old
+    // contents there, and a change elsewhere must not carry the old contents back.
+    std::vector<uint8_t> board(512, 0x5a);
+    ASSERT_EQ(flash_write_blocks(board.data(), 30, 1), 0u);
+    std::vector<uint8_t> img(view, view + (size_t)sectors * 512);
+    for (uint32_t s : {5u, 6u, 7u, 200u, 201u}) {
+        memset(img.data() + (size_t)s * 512, (int)s, 512);
+    }
+    uint32_t written = 0;
+    ASSERT_EQ(usb_host_send_changes(img.data(), kFatBase + 60, &written), 0);
+    EXPECT_EQ(written, 5u);
+    for (uint32_t s : {5u, 6u, 7u, 200u, 201u}) {
+        EXPECT_EQ(sector(s), std::vector<uint8_t>(512, (uint8_t)s)) << s;
+    }
+    EXPECT_EQ(sector(30), board);
+    // The copy follows what was sent: the same image again sends nothing.
+    ASSERT_EQ(usb_host_send_changes(img.data(), kFatBase + 60, &written), 0);
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(autoreload_pending());  // the writes at and after the FAT were file changes
+}
+
+TEST_F(UsbDisk, SimulatedHostMeetsWriteProtection) {
+    std::vector<uint8_t> before = sector(50);
+    filesystem_set_internal_writable_by_usb(false); // storage.remount("/", readonly=False)
+    ASSERT_EQ(usb_host_attach(), 0);
+    EXPECT_TRUE(usb_host_write_protected());
+    uint32_t sectors = 0;
+    const uint8_t *view = usb_host_view(&sectors);
+    ASSERT_NE(view, nullptr);
+    autoreload_reset();
+    std::vector<uint8_t> img(view, view + (size_t)sectors * 512);
+    memset(img.data() + 50 * 512, 0xa5, 512);
+    uint32_t written = 0;
+    EXPECT_EQ(usb_host_send_changes(img.data(), kFatBase + 60, &written), -OS_EACCES);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(sector(50), before);
+    EXPECT_FALSE(autoreload_pending());
+    // Out-of-range commands never reach the device.
+    EXPECT_EQ(usb_host_write_command(img.data(), sectors, 1), -OS_EINVAL);
+    EXPECT_EQ(usb_host_write_command(img.data(), sectors - 1, 2), -OS_EINVAL);
+}
+
+TEST_F(UsbDisk, DefaultSetUpHasTheConsoleChannelAndTheDrive) {
+    usb_cdc_channel_t *console = usb_cdc_console_channel();
+    ASSERT_NE(console, nullptr);
+    EXPECT_NE(console->rx_buffer, nullptr);
+    EXPECT_EQ(usb_cdc_data_channel(), nullptr);
+    EXPECT_TRUE(usbd_class_is_registered("cdc_acm_0", USBD_SPEED_FS));
+    EXPECT_FALSE(usbd_class_is_registered("cdc_acm_1", USBD_SPEED_FS));
+    EXPECT_TRUE(usbd_class_is_registered("msc_0", USBD_SPEED_FS));
+    // Once set up, the choices are fixed.
+    EXPECT_FALSE(usb_msc_set_enabled(false));
+    EXPECT_TRUE(usb_msc_enabled());
 }
 
 } // namespace
