@@ -50,10 +50,15 @@ static uint32_t timestamp_arg(ov_obj_t secs) {
     } else if (!ov_obj_is_int(secs)) {
         ov_raise_TypeError_int_conversion(secs);
     }
-    ov_obj_t first = ov_obj_new_int_from_uint(TIME_FIRST_SECOND);
-    ov_obj_t past_last = ov_obj_new_int_from_ull((uint64_t)1 << 32);
-    if (!ov_obj_is_true(ov_binary_op(OV_BINARY_OP_MORE_EQUAL, secs, first))
-        || !ov_obj_is_true(ov_binary_op(OV_BINARY_OP_LESS, secs, past_last))) {
+    bool in_range;
+    if (ov_obj_is_small_int(secs)) {
+        in_range = OV_OBJ_SMALL_INT_VALUE(secs) >= (ov_int_t)TIME_FIRST_SECOND;
+    } else {
+        // Past 2^30: the big-integer comparisons decide.
+        ov_obj_t past_last = ov_obj_new_int_from_ull((uint64_t)1 << 32);
+        in_range = ov_obj_int_sign(secs) > 0 && ov_obj_is_true(ov_binary_op(OV_BINARY_OP_LESS, secs, past_last));
+    }
+    if (!in_range) {
         ov_raise_msg(&ov_type_OverflowError, OV_ERROR_TEXT("timestamp out of range for platform time_t"));
     }
     return (uint32_t)ov_obj_int_get_uint_checked(secs);
