@@ -65,6 +65,21 @@ class AutoReload(DriveTest):
         with open(self.image, "rb") as f:
             self.assertEqual(f.read(11)[3:], b"KELVTEST")
 
+    def test_a_save_with_autoreload_off_changes_only_the_file(self):
+        write(os.path.join(self.folder, "code.py"),
+              "import supervisor\nsupervisor.runtime.autoreload = False\n" + looping(1))
+        board = self.board()
+        board.expect(b"run 1")
+        written = board.log_text().count(WRITTEN)
+        start = len(board.output)
+        board.save("code.py", looping(2))
+        board.wait_log(WRITTEN, count=written + 1)
+        board.drain(1.5)
+        self.assertNotIn(RELOAD, board.output[start:])
+        self.assertNotIn(b"run 2", board.output[start:])
+        self.quit(board)
+        fsck(self, self.image)
+
     def test_a_save_while_the_prompt_runs_waits_for_the_next_run(self):
         write(os.path.join(self.folder, "code.py"), "print('run', 1)\n")
         board = self.board()
