@@ -62,39 +62,38 @@ static ov_obj_t aes_rekey(size_t n_args, const ov_obj_t *args) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(aes_rekey_obj, 2, 3, aes_rekey);
 
-// Checks the pair of buffers for the current mode; the equal-length check comes first.
-static size_t check_buffers(aesio_aes_obj_t *self, ov_obj_t src, ov_obj_t dest,
-    ov_buffer_info_t *srcinfo, ov_buffer_info_t *destinfo) {
-    ov_get_buffer_raise(src, srcinfo, OV_BUFFER_READ);
-    ov_get_buffer_raise(dest, destinfo, OV_BUFFER_WRITE);
-    if (srcinfo->len != destinfo->len) {
+// Checks the pair of buffers for the current mode (the equal-length check first), then
+// transforms src into dest.
+static ov_obj_t crypt_into(ov_obj_t self_in, ov_obj_t src, ov_obj_t dest, bool encrypt) {
+    aesio_aes_obj_t *self = (aesio_aes_obj_t *)OV_OBJ_TO_PTR(self_in);
+    ov_buffer_info_t srcinfo, destinfo;
+    ov_get_buffer_raise(src, &srcinfo, OV_BUFFER_READ);
+    ov_get_buffer_raise(dest, &destinfo, OV_BUFFER_WRITE);
+    if (srcinfo.len != destinfo.len) {
         ov_raise_ValueError(OV_ERROR_TEXT("Source and destination buffers must be the same length"));
     }
-    size_t len = srcinfo->len;
+    size_t len = srcinfo.len;
     if (self->mode == AES_MODE_ECB && len != AES_BLOCKLEN) {
         ov_raise_ValueError(OV_ERROR_TEXT("ECB only operates on 16 bytes at a time"));
     }
     if (self->mode == AES_MODE_CBC && len % AES_BLOCKLEN != 0) {
         ov_raise_ValueError(OV_ERROR_TEXT("CBC blocks must be multiples of 16 bytes"));
     }
-    return len;
+    if (encrypt) {
+        common_hal_aesio_aes_encrypt(self, (const uint8_t *)srcinfo.buf, (uint8_t *)destinfo.buf, len);
+    } else {
+        common_hal_aesio_aes_decrypt(self, (const uint8_t *)srcinfo.buf, (uint8_t *)destinfo.buf, len);
+    }
+    return ov_const_none;
 }
 
 static ov_obj_t aes_encrypt_into(ov_obj_t self_in, ov_obj_t src, ov_obj_t dest) {
-    aesio_aes_obj_t *self = (aesio_aes_obj_t *)OV_OBJ_TO_PTR(self_in);
-    ov_buffer_info_t srcinfo, destinfo;
-    size_t len = check_buffers(self, src, dest, &srcinfo, &destinfo);
-    common_hal_aesio_aes_encrypt(self, (const uint8_t *)srcinfo.buf, (uint8_t *)destinfo.buf, len);
-    return ov_const_none;
+    return crypt_into(self_in, src, dest, true);
 }
 static OV_DEFINE_CONST_FUN_OBJ_3(aes_encrypt_into_obj, aes_encrypt_into);
 
 static ov_obj_t aes_decrypt_into(ov_obj_t self_in, ov_obj_t src, ov_obj_t dest) {
-    aesio_aes_obj_t *self = (aesio_aes_obj_t *)OV_OBJ_TO_PTR(self_in);
-    ov_buffer_info_t srcinfo, destinfo;
-    size_t len = check_buffers(self, src, dest, &srcinfo, &destinfo);
-    common_hal_aesio_aes_decrypt(self, (const uint8_t *)srcinfo.buf, (uint8_t *)destinfo.buf, len);
-    return ov_const_none;
+    return crypt_into(self_in, src, dest, false);
 }
 static OV_DEFINE_CONST_FUN_OBJ_3(aes_decrypt_into_obj, aes_decrypt_into);
 

@@ -12,7 +12,11 @@ static ov_obj_t hashlib_new(size_t n_args, const ov_obj_t *pos_args, ov_map_t *k
     };
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    const char *name = ov_obj_str_get_str(args[ARG_name].u_obj);
+    ov_obj_t name_in = args[ARG_name].u_obj;
+    if (!ov_obj_is_str(name_in)) {
+        ov_arg_validate_type(name_in, &ov_type_str, OV_QSTR_name);  // raises the TypeError
+    }
+    const char *name = ov_obj_str_get_str(name_in);
 
     hashlib_hash_obj_t *self = ov_obj_malloc(hashlib_hash_obj_t, &hashlib_hash_type);
     if (!common_hal_hashlib_new(self, name)) {
