@@ -35,7 +35,8 @@ ov_obj_t common_hal_zlib_decompress(ov_obj_t data, ov_int_t wbits) {
         st = uzlib_uncompress_chksum(d);
         if (st == UZLIB_DONE) {
             size_t len = (size_t)(d->dest - d->dest_start);
-            out = (uint8_t *)m_realloc(d->dest_start, len);
+            // An empty result keeps a one-byte block: a bytearray's items are never null.
+            out = (uint8_t *)m_realloc(d->dest_start, len ? len : 1);
             m_free(d);
             return ov_obj_new_bytearray_by_ref(len, out);
         }

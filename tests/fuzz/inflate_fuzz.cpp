@@ -26,10 +26,11 @@ static int start(struct uzlib_uncomp *d, unsigned container) {
     return 0;
 }
 
-// Output cap: stops streams that expand without end (a few bytes may repeat a long match).
-#define MAX_OUT (1u << 20)
+// Output cap: a few input bytes may repeat a long match many times.
+#define MAX_OUT (256u * 1024)
 
-// Contiguous output, grown by `step` bytes whenever the decoder fills it.
+// Contiguous output, grown whenever the decoder fills it: by `step` bytes at first and by a
+// quarter more as it gets large, so that long outputs do not cost a reallocation per byte.
 static int decode_contiguous(const uint8_t *in, size_t size, unsigned container, size_t step,
     uint8_t **out, size_t *out_len) {
     struct uzlib_uncomp d;
@@ -53,7 +54,7 @@ static int decode_contiguous(const uint8_t *in, size_t size, unsigned container,
         if (alloc >= MAX_OUT) {
             break;
         }
-        alloc += step;
+        alloc += step + alloc / 4;
         buf = (uint8_t *)realloc(buf, alloc);
         d.dest_start = buf;
         d.dest = buf + used;
