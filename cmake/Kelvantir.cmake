@@ -46,8 +46,11 @@ endmacro()
 if(NOT TARGET ov_module_registry)
   add_library(ov_module_registry INTERFACE)
 endif()
+# A board build may leave some out (OV_MODULES_EXCLUDE: symbols of modules it cannot carry).
 function(ov_register_module symbol)
-  set_property(TARGET ov_module_registry APPEND PROPERTY INTERFACE_LINK_OPTIONS "LINKER:--undefined=${symbol}")
+  if(NOT symbol IN_LIST OV_MODULES_EXCLUDE)
+    set_property(TARGET ov_module_registry APPEND PROPERTY INTERFACE_LINK_OPTIONS "LINKER:--undefined=${symbol}")
+  endif()
 endfunction()
 
 # Links all registered firmware libraries into `target` as one resolution group.
@@ -59,7 +62,7 @@ function(ov_link_firmware target)
     list(JOIN all "," joined)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
   endif()
-  target_link_libraries(${target} PRIVATE ov_module_registry pthread)
+  target_link_libraries(${target} PRIVATE pthread)
 endfunction()
 
 function(ov_add_board_binary)
@@ -68,7 +71,8 @@ function(ov_add_board_binary)
     return()
   endif()
   add_executable(kelvantir ${main_src})
-  target_link_libraries(kelvantir PRIVATE ov_firmware_flags)
+  # The board carries every module; the host tools that also link the firmware need none.
+  target_link_libraries(kelvantir PRIVATE ov_firmware_flags ov_module_registry)
   ov_link_firmware(kelvantir)
 endfunction()
 
