@@ -158,6 +158,23 @@ bool write_host_file(const std::string &path, const std::vector<uint8_t> &data) 
     return close(fd) == 0 && at == data.size();
 }
 
+// Files of the simulator itself (its flash image, its log) are never mirrored, even when
+// they live in the folder: the log changes all the time and the image holds the drive.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<FileId> excluded;
+
+bool is_excluded(const struct stat &st) {
+    for (const FileId &id : excluded) {
+        if (id.dev == st.st_dev && id.ino == st.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void scan(const std::string &root, const std::string &rel, Tree *tree) {
     DIR *dir = opendir((root + "/" + rel).c_str());
     if (dir == nullptr) {
@@ -168,8 +185,16 @@ void scan(const std::string &root, const std::string &rel, Tree *tree) {
             continue;
         }
         std::string path = rel.empty() ? e->d_name : rel + "/" + e->d_name;
+        std::string full = root + "/" + path;
         struct stat st;
-        if (stat((root + "/" + path).c_str(), &st) != 0) {
+        if (lstat(full.c_str(), &st) != 0) {
+            continue;
+        }
+        // A linked file is copied; a linked folder is not followed (it may lead back up).
+        if (S_ISLNK(st.st_mode) && (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) {
+            continue;
+        }
+        if (is_excluded(st)) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -426,7 +451,13 @@ void on_poll(void *arg) {
 
 }  // namespace
 
-bool drive_mirror_start(const char *folder, const char *commands) {
+bool drive_mirror_start(const char *folder, const char *commands, const char *const *own_files) {
+    for (; own_files != nullptr && *own_files != nullptr; own_files++) {
+        struct stat st;
+        if (stat(*own_files, &st) == 0) {
+            excluded.push_back(FileId{st.st_dev, st.st_ino});
+        }
+    }
     if (folder != nullptr) {
         mirror.folder = folder;
         while (mirror.folder.size() > 1 && mirror.folder.back() == '/') {

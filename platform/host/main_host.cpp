@@ -110,7 +110,8 @@ int main(int argc, char **argv) {
         printk("flash image %s: %s\n", flash_path, strerror(-r));
     }
     // The computer on the other end of the cable waits for the board's USB drive to appear.
-    if ((drive_dir || usb_commands) && !drive_mirror_start(drive_dir, usb_commands)) {
+    const char *const own_files[] = {flash_path, log_path, nullptr};
+    if ((drive_dir || usb_commands) && !drive_mirror_start(drive_dir, usb_commands, own_files)) {
         fprintf(stderr, "kelvantir: cannot mirror %s onto the drive\n", drive_dir ? drive_dir : usb_commands);
         return 1;
     }
