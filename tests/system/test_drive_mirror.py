@@ -145,6 +145,21 @@ class Mirror(DriveTest):
         self.assertNotIn(b"usb host: wrote", board.log_text())
         self.quit(board)
 
+    def test_the_simulators_own_files_in_the_folder_stay_out(self):
+        # `--drive .` where the flash image and the log live: the log changes all the time.
+        self.folder = self.work
+        write(os.path.join(self.folder, "code.py"), "print('own files', 1 + 1)\n")
+        board = self.board()
+        board.expect(b"own files 2")
+        board.expect(INVITATION)
+        board.drain(2.0)
+        self.assertEqual(board.output.count(b"soft reboot"), 1)
+        self.quit(board)
+        listing = mtools("mdir", "-/", "-b", "::", image=self.image).decode().split()
+        self.assertIn("::/code.py", listing)
+        self.assertNotIn("::/flash.bin", listing)
+        self.assertFalse([name for name in listing if "board.log" in name], listing)
+
     def test_a_full_drive_leaves_a_clean_volume(self):
         write(os.path.join(self.folder, "code.py"), "print('small')\n")
         board = self.board()
