@@ -65,6 +65,16 @@ for e in (chained, caused):
 print(chained.__context__ is not None, caused.__cause__ is not None)
 show("".join(traceback.format_exception(caused, limit=1)))
 
+# A stream that fails part way leaves the exception as it was.
+before = traceback.format_exception(err)
+s = io.StringIO()
+s.close()
+try:
+    traceback.print_exception(err, file=s, chain=False)
+except ValueError:
+    print("ValueError")
+print(traceback.format_exception(err) == before)
+
 # An exception that was never raised has no traceback.
 show("".join(traceback.format_exception(TypeError("fresh"))))
 show("".join(traceback.format_exception(KeyboardInterrupt("stop"))))
