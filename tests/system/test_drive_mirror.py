@@ -1,7 +1,6 @@
 """The board's drive shared with a folder of the computer (`kelvantir --drive DIR`): what the
-mirror copies at start, saved and deleted files, the drive given to Python by boot.py, the
-drive left out of the USB device, and erasing the drive. Images are checked with fsck.fat
-and mtools."""
+mirror copies at start, saved and deleted files, the simulator's own files, a full drive.
+Images are checked with fsck.fat and mtools. The helpers serve the other drive tests too."""
 import os
 import subprocess
 import sys
@@ -171,100 +170,6 @@ class Mirror(DriveTest):
         board.drain(1.5)
         self.quit(board)
         fsck(self, self.image)
-
-
-class PythonOwnsTheDrive(DriveTest):
-    def test_remount_in_boot_py_write_protects_the_drive_for_the_host(self):
-        write(os.path.join(self.folder, "boot.py"), 'import storage\nstorage.remount("/", readonly=False)\n')
-        write(os.path.join(self.folder, "code.py"),
-              "try:\n"
-              "    with open('/data.txt', 'w') as f:\n"
-              "        f.write('from python\\n')\n"
-              "    print('python wrote')\n"
-              "except OSError as e:\n"
-              "    print('python refused', e.errno)\n")
-        # First start: boot.py reaches the drive only after the board booted, so the host
-        # still owns the drive and Python may not write.
-        board = self.board()
-        board.expect(b"python refused 30")
-        board.expect(INVITATION)
-        self.quit(board)
-
-        board = self.board()
-        board.expect(b"python wrote")
-        board.expect(INVITATION)
-        board.wait_log(b"usb host: drive attached, %d sectors, write-protected" % 16377)
-        # An edit in the folder is not written, and a raw write is refused by the device.
-        board.save("code.py", "print('never arrives')\n")
-        board.wait_log(b"drive mirror: write refused: the drive is write-protected")
-        with open(self.image, "rb") as f:
-            boot_sector = f.read(512)
-        board.host_write(1, boot_sector)
-        board.wait_log(b"usb host: write of 1 sectors at 1 refused")
-        board.drain(1.5)
-        self.assertNotIn(b"soft reboot", board.output)
-        self.quit(board)
-        fsck(self, self.image)
-        self.assertEqual(mtools("mtype", "-b", "::/data.txt", image=self.image), b"from python\n")
-        self.assertNotIn(b"never arrives", mtools("mtype", "-b", "::/code.py", image=self.image))
-
-
-class UsbDriveChoice(DriveTest):
-    def test_disable_usb_drive_in_boot_py_leaves_the_drive_out(self):
-        # The folder's files must be on the drive before boot.py can run from it.
-        write(os.path.join(self.folder, "boot.py"), "import storage\nstorage.disable_usb_drive()\n")
-        write(os.path.join(self.folder, "code.py"),
-              "import storage\n"
-              "for f in (storage.disable_usb_drive, storage.enable_usb_drive):\n"
-              "    try:\n"
-              "        f()\n"
-              "    except RuntimeError as e:\n"
-              "        print('late:', e)\n")
-        board = self.board()
-        board.expect(b"late: Cannot change USB devices now\r\nlate: Cannot change USB devices now")
-        board.expect(INVITATION)
-        self.assertIn(b"usb host: drive attached", board.log_text())
-        self.quit(board)
-
-        board = self.board()
-        board.expect(b"late: Cannot change USB devices now")
-        board.expect(INVITATION)
-        board.save("code.py", "print('never arrives')\n")
-        board.drain(2.0)
-        log = board.log_text()
-        self.assertNotIn(b"usb host: drive attached", log)
-        self.assertNotIn(b"soft reboot", board.output)
-        self.quit(board)
-
-    def test_erase_filesystem_makes_a_fresh_drive_and_resets(self):
-        # Without the mirror: the folder would bring the erasing program straight back.
-        board = OnceBoard(self.binary, workdir=self.work)
-        self.addCleanup(board.close)
-        board.expect(INVITATION)
-        self.quit(board)
-        src = os.path.join(self.work, "erase.py")
-        write(src, "import storage\n"
-                   "try:\n"
-                   "    storage.erase_filesystem(extended=True)\n"
-                   "except NotImplementedError as e:\n"
-                   "    print('refused:', e)\n"
-                   "print('erasing')\n"
-                   "storage.erase_filesystem()\n"
-                   "print('still here')\n")
-        mtools("mcopy", "-o", src, "::/code.py", image=self.image)
-        mtools("mcopy", "-o", src, "::/lib/extra.py", image=self.image)
-        board = OnceBoard(self.binary, workdir=self.work)
-        self.addCleanup(board.close)
-        board.expect(b"refused: extended=True")
-        board.expect(b"erasing")
-        board.expect(b"Hello World!")
-        board.expect(INVITATION)
-        self.assertNotIn(b"still here", board.output)
-        self.assertEqual(board.quit(), 0)
-        fsck(self, self.image)
-        listing = mtools("mdir", "-/", "-b", "::", image=self.image).decode().split()
-        self.assertNotIn("::/lib/extra.py", listing)
-        self.assertIn("::/sd/placeholder.txt", listing)
 
 
 if __name__ == "__main__":
