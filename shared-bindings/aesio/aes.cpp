@@ -52,15 +52,22 @@ static ov_obj_t aes_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_
     return OV_OBJ_FROM_PTR(self);
 }
 
-static ov_obj_t aes_rekey(size_t n_args, const ov_obj_t *args) {
-    aesio_aes_obj_t *self = (aesio_aes_obj_t *)OV_OBJ_TO_PTR(args[0]);
+static ov_obj_t aes_rekey(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    enum { ARG_key, ARG_IV };
+    static const ov_arg_t allowed_args[] = {
+        {OV_QSTR_key, OV_ARG_OBJ | OV_ARG_REQUIRED, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_IV, OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+    };
+    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
+    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    aesio_aes_obj_t *self = (aesio_aes_obj_t *)OV_OBJ_TO_PTR(pos_args[0]);
     ov_buffer_info_t key;
-    get_key(args[1], &key);
-    const uint8_t *iv = get_iv(n_args > 2 ? args[2] : OV_OBJ_NULL);
+    get_key(args[ARG_key].u_obj, &key);
+    const uint8_t *iv = get_iv(args[ARG_IV].u_obj);
     common_hal_aesio_aes_rekey(self, (const uint8_t *)key.buf, (uint32_t)key.len, iv);
     return ov_const_none;
 }
-static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(aes_rekey_obj, 2, 3, aes_rekey);
+static OV_DEFINE_CONST_FUN_OBJ_KW(aes_rekey_obj, 1, aes_rekey);
 
 // Checks the pair of buffers for the current mode (the equal-length check first), then
 // transforms src into dest.

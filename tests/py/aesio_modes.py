@@ -82,6 +82,8 @@ a.rekey(key2)
 print(call(a, DATA[:16]) == ecb(DATA[:16], key2))
 a.rekey(KEY, IV)
 print(call(a, DATA[:16]) == ecb(xor(DATA[:16], IV)))
+a.rekey(key=KEY, IV=IV)
+print(call(a, DATA[:16]) == ecb(xor(DATA[:16], IV)))
 a = aesio.AES(KEY, aesio.MODE_CTR)
 print(call(a, bytes(16)) == ecb(bytes(16)))
 # An IV without the buffer protocol is ignored; counter and segment_size are accepted.
