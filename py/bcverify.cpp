@@ -66,6 +66,7 @@ struct node_t {
 struct fstate_t {
     int32_t depth;        // -1 until the instruction is reached
     region_ref_t top;
+    uint64_t nulls;       // slots that may hold a null (see NULL_SLOTS)
 };
 
 struct flow_t {
@@ -82,7 +83,22 @@ struct flow_t {
     size_t n_work;
     int32_t max_real;     // deepest real stack use seen
     size_t at;            // instruction being followed, for tracing
+    uint64_t nulls;       // null slots of the instruction being followed
 };
+
+// Nulls on the stack (LOAD_NULL, the self slot of a method pair, defaults and keyword-mapping
+// markers) may only reach the instructions that expect them; the interpreter would follow
+// one as an object anywhere else. Tracked for the lowest NULL_SLOTS slots; a null above
+// them is refused.
+#define NULL_SLOTS (64)
+
+static inline uint64_t slot_bit(int64_t slot) {
+    return slot >= 0 && slot < NULL_SLOTS ? (uint64_t)1 << slot : 0;
+}
+
+static inline uint64_t slots_below(int64_t depth) {
+    return depth <= 0 ? 0 : depth >= NULL_SLOTS ? ~(uint64_t)0 : ((uint64_t)1 << depth) - 1;
+}
 
 // Operand decoding of an instruction that passed the structural check.
 struct insn_t {
@@ -404,13 +420,15 @@ static const char *reach(flow_t *f, size_t at, int32_t depth, region_ref_t top) 
         return fault;
     }
     fstate_t *s = &f->states[i];
+    uint64_t nulls = f->nulls & slots_below(depth);
     if (s->depth < 0) {
         s->depth = depth;
         s->top = top;
+        s->nulls = nulls;
         f->work[f->n_work++] = (uint32_t)i;
         return nullptr;
     }
-    if (s->depth != depth || !ref_equal(s->top, top)) {
+    if (s->depth != depth || !ref_equal(s->top, top) || s->nulls != nulls) {
         return "paths meet with different stacks";
     }
     return nullptr;
@@ -476,6 +494,94 @@ static const char *unwind(flow_t *f, const insn_t &in, int32_t depth, region_ref
     return reach(f, in.target, depth, top);
 }
 
+// Checks that the slots an ordinary instruction reads hold no null unless it expects one
+// there, and updates the null slots for what it leaves.
+static const char *track_nulls(flow_t *f, const insn_t &in, int32_t depth, int64_t reads, int64_t consumed) {
+    int64_t low = depth - consumed;          // first consumed slot
+    uint64_t read_mask = slots_below(depth) & ~slots_below(depth - reads);
+    uint64_t allowed = 0;
+    uint64_t out = f->nulls & slots_below(low); // what stays below
+    size_t n_pos = in.uint & 0xff;
+    size_t n_kw = (in.uint >> 8) & 0xff;
+    auto keys = [&](int64_t first) {
+        for (size_t i = 0; i < n_kw; ++i) {
+            allowed |= slot_bit(first + (int64_t)(n_pos + 2 * i)); // a null key carries a mapping
+        }
+    };
+    auto bit_of = [&](int64_t slot) { return (f->nulls & slot_bit(slot)) != 0; };
+    auto put = [&](int64_t slot, bool is_null) {
+        if (is_null) {
+            out |= slot_bit(slot);
+        }
+    };
+    switch (in.op) {
+        case OV_BC_POP_TOP:
+        case OV_BC_STORE_FAST_N:
+        case OV_BC_STORE_DEREF:
+            allowed = read_mask; // an unbound local or cell is what a null means there
+            break;
+        case OV_BC_DUP_TOP:
+            allowed = read_mask;
+            out = f->nulls;
+            put(depth, bit_of(depth - 1));
+            break;
+        case OV_BC_DUP_TOP_TWO:
+            allowed = read_mask;
+            out = f->nulls;
+            put(depth, bit_of(depth - 2));
+            put(depth + 1, bit_of(depth - 1));
+            break;
+        case OV_BC_ROT_TWO:
+            allowed = read_mask;
+            put(depth - 2, bit_of(depth - 1));
+            put(depth - 1, bit_of(depth - 2));
+            break;
+        case OV_BC_ROT_THREE:
+            allowed = read_mask;
+            put(depth - 3, bit_of(depth - 1));
+            put(depth - 2, bit_of(depth - 3));
+            put(depth - 1, bit_of(depth - 2));
+            break;
+        case OV_BC_LOAD_NULL:
+            if (depth >= NULL_SLOTS) {
+                return "null too deep in the stack";
+            }
+            put(depth, true);
+            break;
+        case OV_BC_LOAD_METHOD:
+            put(depth, true); // the self slot
+            break;
+        case OV_BC_LOAD_SUPER_METHOD:
+            put(depth - 2, true);
+            break;
+        case OV_BC_MAKE_FUNCTION_DEFARGS:
+        case OV_BC_MAKE_CLOSURE_DEFARGS:
+            allowed = slot_bit(low) | slot_bit(low + 1); // no positional or keyword defaults
+            break;
+        case OV_BC_STORE_SUBSCR:
+        case OV_BC_STORE_ATTR:
+            allowed = slot_bit(low); // storing null deletes
+            break;
+        case OV_BC_CALL_METHOD:
+            allowed = slot_bit(low + 1);
+            break;
+        case OV_BC_CALL_METHOD_VAR_KW:
+            allowed = slot_bit(low + 1);
+            keys(low + 2);
+            break;
+        case OV_BC_CALL_FUNCTION_VAR_KW:
+            keys(low + 1);
+            break;
+        default:
+            break;
+    }
+    if (f->nulls & read_mask & ~allowed) {
+        return "null used as a value";
+    }
+    f->nulls = out;
+    return nullptr;
+}
+
 // LOAD_NULL, a load of a local or cell, LOAD_NULL, LOAD_NULL, with no jump landing inside.
 static bool hand_made_iterator(flow_t *f, size_t at) {
     size_t q = at + 1;
@@ -500,6 +606,7 @@ static const char *follow(flow_t *f, size_t li) {
     size_t at = f->leaders[li];
     int32_t depth = f->states[li].depth;
     region_ref_t top = f->states[li].top;
+    f->nulls = f->states[li].nulls;
     for (;;) {
         f->at = at;
         insn_t in = decode(f->ops, at);
@@ -517,6 +624,9 @@ static const char *follow(flow_t *f, size_t li) {
                 if (depth - 1 < cfloor) {
                     return "stack underflow";
                 }
+                if (f->nulls & slot_bit(depth - 1)) {
+                    return "null used as a value";
+                }
                 if ((fault = reach(f, in.target, depth, top)) != nullptr) {
                     return fault;
                 }
@@ -532,11 +642,16 @@ static const char *follow(flow_t *f, size_t li) {
                     if (depth - 1 < cfloor) {
                         return "stack underflow";
                     }
+                    if (f->nulls & slot_bit(depth - 1)) {
+                        return "null used as a value";
+                    }
                     if ((fault = check_room(f, depth + 3, top, 0)) != nullptr) {
                         return fault;
                     }
                     base = depth + 1;
                     kind = REGION_WITH;
+                    // The pair's self slot may be null; the entered value is not.
+                    f->nulls = (f->nulls & slots_below(depth - 1)) | slot_bit(depth);
                 }
                 region_ref_t inner;
                 if ((fault = open_region(f, in, at, base, top, kind, &inner)) != nullptr) {
@@ -565,6 +680,7 @@ static const char *follow(flow_t *f, size_t li) {
                 }
                 depth = top.xpos;
                 top = tn->parent;
+                f->nulls &= slots_below(depth);
                 break;
             case OV_BC_WITH_CLEANUP:
                 if (tn == nullptr || tn->kind != REGION_WITH || !entered(top) || top.xpos != tn->base
@@ -574,11 +690,16 @@ static const char *follow(flow_t *f, size_t li) {
                 // The state moves down over the exit pair.
                 top.xpos = tn->base - 2;
                 depth = tn->base - 1;
+                f->nulls &= slots_below(top.xpos);
                 break;
             case OV_BC_GET_ITER_STACK: {
                 if (depth - 1 < cfloor) {
                     return "stack underflow";
                 }
+                if (f->nulls & slot_bit(depth - 1)) {
+                    return "null used as a value";
+                }
+                f->nulls &= slots_below(depth - 1); // raw words from here on
                 region_ref_t inner;
                 if ((fault = open_region(f, in, at, depth + 3, top, REGION_ITER, &inner)) != nullptr) {
                     return fault;
@@ -594,6 +715,7 @@ static const char *follow(flow_t *f, size_t li) {
                 if ((fault = reach(f, in.target, depth - 4, tn->parent)) != nullptr) {
                     return fault;
                 }
+                f->nulls &= slots_below(depth);
                 depth += 1;
                 break;
             case OV_BC_UNWIND_JUMP:
@@ -632,6 +754,7 @@ static const char *follow(flow_t *f, size_t li) {
                     next += 3;
                     depth -= 4;
                     top = tn->parent;
+                    f->nulls &= slots_below(depth);
                     break;
                 }
                 int64_t reads;
@@ -659,6 +782,9 @@ static const char *follow(flow_t *f, size_t li) {
                 }
                 if (depth - reads < rfloor || depth - consumed < cfloor) {
                     return "stack underflow";
+                }
+                if ((fault = track_nulls(f, in, depth, reads, consumed)) != nullptr) {
+                    return fault;
                 }
                 if (in.op == OV_BC_RETURN_VALUE && !phases_match_addresses(f, at, top)) {
                     return "handler outside its region";

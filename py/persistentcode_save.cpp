@@ -135,6 +135,11 @@ static void save_raw_code(const ov_print_t *print, const ov_raw_code_t *rc, int 
     OV_STACK_CHECK();
     int *child_free = m_new(int, OV_MAX((size_t)rc->n_children, (size_t)1));
     size_t needed = ov_bc_flow_n_state(rc->fun_data, rc->fun_data_len, rc->n_children, n_free, child_free);
+    if (needed == 0) {
+        // The loader would refuse the file (async with is the one construct it cannot prove
+        // safe): say so now rather than at import.
+        ov_raise_ValueError(OV_ERROR_TEXT("can't save code the loader can't check"));
+    }
     const uint8_t *rest = rc->fun_data;
     ov_bc_signature_t sig;
     ov_bc_decode_signature(&rest, &sig);

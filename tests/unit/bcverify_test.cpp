@@ -35,23 +35,6 @@ protected:
         gc_deinit();
     }
 
-    // The module's raw code for src, or null when it does not compile.
-    static ov_raw_code_t *compile(const std::string &src) {
-        ov_raw_code_t *rc = nullptr;
-        nlr_buf_t nlr;
-        if (nlr_push(&nlr) == 0) {
-            qstr name = qstr_from_str("t.py");
-            ov_lexer_t *lex = ov_lexer_new_from_str_len(name, src.data(), src.size(), 0);
-            ov_parse_tree_t tree = ov_parse(lex, OV_PARSE_FILE_INPUT);
-            ov_module_context_t *context = m_new0(ov_module_context_t, 1);
-            size_t n_qstr;
-            size_t n_obj;
-            rc = ov_compile_to_raw_code(&tree, name, false, context, &n_qstr, &n_obj);
-            nlr_pop();
-        }
-        return rc;
-    }
-
 private:
     alignas(16) static inline size_t heap_[(4 << 20) / sizeof(size_t)];
     alignas(8) static inline size_t pystack_[4096 / sizeof(size_t)];
@@ -260,6 +243,14 @@ TEST_F(FlowTest, EditedBlocksAreRefused) {
                 b->code[at - 1] = OV_BC_LOAD_CONST_SMALL_INT_MULTI + 20;
             },
             "stack underflow"},
+        // A method pair's self slot may be null: only the call may use it.
+        {"def f(a):\n    return a.m()\n", {0}, 0,
+            [](block_t *b) {
+                size_t at = find_op(*b, OV_BC_CALL_METHOD);
+                b->code[at] = OV_BC_ROT_TWO;
+                b->code[at + 1] = OV_BC_POP_TOP;
+            },
+            "null used as a value"},
         {kBreak, {0}, 0, [](block_t *) {}, ""},
         {kBreak, {0}, 0,
             [](block_t *b) { b->code[find_op(*b, OV_BC_UNWIND_JUMP) + 2] = (char)(OV_BC_UNWIND_JUMP_DROP_ITER | 2); },
@@ -287,5 +278,6 @@ TEST_F(FlowTest, TheLoaderRefusesAnEditedFile) {
     file[at] = OV_BC_POP_TOP;
     EXPECT_FALSE(loads(file));
 }
+
 
 } // namespace
