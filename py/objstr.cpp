@@ -392,6 +392,12 @@ void ov_str_print_json(const ov_print_t *print, const byte *str_data, size_t str
             }
             if (c == '"' || c == '\\') {
                 ov_printf(print, "\\%c", c);
+            } else if (c == '\n') {
+                ov_print_str(print, "\\n");
+            } else if (c == '\r') {
+                ov_print_str(print, "\\r");
+            } else if (c == '\t') {
+                ov_print_str(print, "\\t");
             } else {
                 ov_printf(print, "\\u%04x", c);
             }

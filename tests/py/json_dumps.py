@@ -47,3 +47,7 @@ try:
     json.dumps(loop)
 except (RuntimeError, MemoryError, ValueError):
     print("too deep")
+
+# control characters: the short escapes where JSON has them, \u00XX for the rest
+print(json.dumps("a\nb\rc\td\x01e\x1f\"\\"))
+print(json.dumps({"k\n": ["\t", "x\x1b"]}))
