@@ -27,7 +27,8 @@ static ov_obj_t struct_time_make_new(const ov_obj_type_t *type, size_t n_args, s
 static void struct_time_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
     (void)kind;
     const ov_obj_tuple_t *t = (const ov_obj_tuple_t *)self_in;
-    ov_printf(print, "%q(", (qstr)OV_QSTR_struct_time);
+    // Printed with its module, as Python's own struct_time is.
+    ov_printf(print, "%q.%q(", (qstr)OV_QSTR_time, (qstr)OV_QSTR_struct_time);
     for (size_t i = 0; i < 9; i++) {
         ov_printf(print, i == 0 ? "%q=" : ", %q=", struct_time_fields[i]);
         ov_obj_print_helper(print, t->items[i], PRINT_REPR);
