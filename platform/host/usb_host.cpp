@@ -25,7 +25,12 @@ static struct {
     uint32_t sectors;
     bool attached;
     bool write_protected;
+    volatile bool stopped;
 } host;
+
+// Held by the host thread for each poll, so that a clean stop of the simulator waits until the
+// change being written is whole on the disk instead of cutting it between two commands.
+static pthread_mutex_t busy = PTHREAD_MUTEX_INITIALIZER;
 
 const uint8_t *usb_host_view(uint32_t *sectors) {
     *sectors = host.attached ? host.sectors : 0;
@@ -145,41 +150,62 @@ static void sleep_ms(uint32_t ms) {
     }
 }
 
+static void poll_once(uint32_t polls);
+
 static void *host_thread(void *unused) {
     (void)unused;
-    uint32_t polls = 0;
-    for (;; sleep_ms(host.period_ms), polls++) {
-        bool writable_attached = host.attached && !host.write_protected;
-        if (!writable_attached && polls % SLOW_POLLS != 0) {
-            if (host.attached) {
-                host.user.poll(host.user.arg);
-            }
-            continue;
+    for (uint32_t polls = 0; !host.stopped; sleep_ms(host.period_ms), polls++) {
+        pthread_mutex_lock(&busy);
+        if (!host.stopped) {
+            poll_once(polls);
         }
-        int status = usb_host_status();
-        if (status < 0 || (status & DISK_STATUS_NOMEDIA)) {
-            if (host.attached) {
-                printk("usb host: drive removed\n");
-                host.attached = false;
-            }
-            continue;
-        }
-        bool protect = (status & DISK_STATUS_WR_PROTECT) != 0;
-        // A first sight of the drive, or write access coming back: the board may have changed
-        // the disk meanwhile, so the host reads it afresh, as after a media change.
-        if (!host.attached || (host.write_protected && !protect)) {
-            if (read_all() != 0) {
-                continue;
-            }
-            host.write_protected = protect;
-            printk("usb host: drive attached, %u sectors%s\n", (unsigned)host.sectors,
-                protect ? ", write-protected" : "");
-            host.user.attached(host.user.arg, host.view, host.sectors, protect);
-        }
-        host.write_protected = protect;
-        host.user.poll(host.user.arg);
+        pthread_mutex_unlock(&busy);
     }
     return nullptr;
+}
+
+static void poll_once(uint32_t polls) {
+    bool writable_attached = host.attached && !host.write_protected;
+    if (!writable_attached && polls % SLOW_POLLS != 0) {
+        if (host.attached) {
+            host.user.poll(host.user.arg);
+        }
+        return;
+    }
+    int status = usb_host_status();
+    if (status < 0 || (status & DISK_STATUS_NOMEDIA)) {
+        if (host.attached) {
+            printk("usb host: drive removed\n");
+            host.attached = false;
+        }
+        return;
+    }
+    bool protect = (status & DISK_STATUS_WR_PROTECT) != 0;
+    // A first sight of the drive, or write access coming back: the board may have changed
+    // the disk meanwhile, so the host reads it afresh, as after a media change.
+    if (!host.attached || (host.write_protected && !protect)) {
+        if (read_all() != 0) {
+            return;
+        }
+        host.write_protected = protect;
+        printk("usb host: drive attached, %u sectors%s\n", (unsigned)host.sectors,
+            protect ? ", write-protected" : "");
+        host.user.attached(host.user.arg, host.view, host.sectors, protect);
+    }
+    host.write_protected = protect;
+    host.user.poll(host.user.arg);
+}
+
+static void stop_host(void) {
+    // A device that no longer answers must not hold up the exit for ever.
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += 5;
+    bool locked = pthread_mutex_timedlock(&busy, &until) == 0;
+    host.stopped = true;
+    if (locked) {
+        pthread_mutex_unlock(&busy);
+    }
 }
 
 bool usb_host_start(const usb_host_user_t *user, uint32_t period_ms) {
@@ -190,5 +216,6 @@ bool usb_host_start(const usb_host_user_t *user, uint32_t period_ms) {
         return false;
     }
     pthread_detach(thread);
+    sys_on_shutdown(stop_host);
     return true;
 }
