@@ -92,7 +92,18 @@ static int report_exception(ov_obj_t exc) {
     return 1;
 }
 
-static int run(const char *path, const char *source, size_t source_len, int argc, char **argv) {
+// Everything that allocates runs under the handler: with a heap too small even for the
+// interpreter's own set-up, the MemoryError is reported and the run fails (a raise with no
+// handler would be a core fault, which under `kelvantir run` ends the process as a reset does).
+static int run(const char *path, const char *script_dir, const char *source, size_t source_len,
+    int argc, char **argv) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) != 0) {
+        return report_exception(OV_OBJ_FROM_PTR(nlr.ret_val));
+    }
+    ov_init();
+    // The script's folder is the drive's root, mounted like any other filesystem.
+    ov_vfs_hostdir_mount_root(script_dir);
     for (int i = 0; i < argc; i++) {
         ov_obj_t arg = ov_obj_new_str(argv[i], strlen(argv[i]));
         ov_obj_list_append(OV_OBJ_FROM_PTR(&OV_STATE_VM(ov_sys_argv_obj)), arg);
@@ -103,14 +114,10 @@ static int run(const char *path, const char *source, size_t source_len, int argc
     ov_obj_list_append(sys_path, ov_obj_new_str("/lib", 4));
     OV_STATE_VM(sys_mutable)[OV_SYS_MUTABLE_PATH] = sys_path;
 
-    nlr_buf_t nlr;
-    if (nlr_push(&nlr) == 0) {
-        ov_lexer_t *lex = ov_lexer_new_from_str_len(qstr_from_str(path), source, source_len, 0);
-        ov_parse_compile_execute(lex, OV_PARSE_FILE_INPUT, &OV_STATE_VM(dict_main), &OV_STATE_VM(dict_main));
-        nlr_pop();
-        return 0;
-    }
-    return report_exception(OV_OBJ_FROM_PTR(nlr.ret_val));
+    ov_lexer_t *lex = ov_lexer_new_from_str_len(qstr_from_str(path), source, source_len, 0);
+    ov_parse_compile_execute(lex, OV_PARSE_FILE_INPUT, &OV_STATE_VM(dict_main), &OV_STATE_VM(dict_main));
+    nlr_pop();
+    return 0;
 }
 
 // The heap's figures at the end of the run, one "name: value" line each, for benchmarks
@@ -202,11 +209,8 @@ int kelvantir_run_file(int argc, char **argv) {
     ov_pystack_init(pystack, (byte *)pystack + pystack_size);
     gc_set_max_size(heap_max);
     gc_init(heap, (byte *)heap + heap_size);
-    ov_init();
-    // The script's folder is the drive's root, mounted like any other filesystem.
-    ov_vfs_hostdir_mount_root(script_dir);
 
-    int status = run(path, source, source_len, argc - i, argv + i);
+    int status = run(path, script_dir, source, source_len, argc - i, argv + i);
 
     fflush(stdout);
     ov_deinit();
