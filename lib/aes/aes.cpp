@@ -23,15 +23,18 @@ struct sboxes {
 };
 
 static constexpr sboxes make_sboxes() {
+    // Powers of the generator 3 run through every non-zero element, so the inverse of 3^k is
+    // 3^(255 - k).
+    uint8_t exp[256] = {}, log[256] = {};
+    uint8_t p = 1;
+    for (int k = 0; k < 255; k++) {
+        exp[k] = p;
+        log[p] = (uint8_t)k;
+        p = gmul(p, 3);
+    }
     sboxes s = {};
     for (int x = 0; x < 256; x++) {
-        uint8_t inverse = 0;
-        for (int y = 1; x != 0 && y < 256; y++) {
-            if (gmul((uint8_t)x, (uint8_t)y) == 1) {
-                inverse = (uint8_t)y;
-                break;
-            }
-        }
+        uint8_t inverse = x == 0 ? 0 : exp[(255 - log[x]) % 255];
         // The affine transformation: b ^ rotl(b,1) ^ rotl(b,2) ^ rotl(b,3) ^ rotl(b,4) ^ 0x63.
         uint8_t b = inverse, r = inverse;
         for (int k = 0; k < 4; k++) {
