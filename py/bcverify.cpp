@@ -321,7 +321,8 @@ static bool is_finally_kind(const node_t *n) {
 }
 
 // Lowest slot an instruction may consume down to, and lowest slot it may read: a sealed
-// finally state may be read but not consumed, an iterator's slots neither.
+// finally state may be read but not consumed, an iterator's slots neither, and the slots
+// below an open handler's base are left as they were when it was set up.
 static void floors(flow_t *f, region_ref_t ref, int32_t *consume_floor, int32_t *read_floor) {
     node_t *n = node_of(f, ref);
     if (n == nullptr) {
@@ -334,7 +335,8 @@ static void floors(flow_t *f, region_ref_t ref, int32_t *consume_floor, int32_t 
         *consume_floor = ref.xpos + 1;
         *read_floor = ref.xpos;
     } else {
-        *consume_floor = n->parent_consume_floor;
+        // What lies below a handler's base is what its handler will find there.
+        *consume_floor = n->base;
         *read_floor = n->parent_read_floor;
     }
 }
@@ -762,7 +764,8 @@ static const char *follow(flow_t *f, size_t li) {
                 if (!stack_shape(in, &reads, &consumed)) {
                     return "instruction without a stack rule";
                 }
-                if ((in.op == OV_BC_BUILD_SLICE && in.uint != 2 && in.uint != 3)
+                if ((ov_bc_opcode_info.e[in.op].format == OV_BC_FMT_U && in.op != OV_BC_BUILD_MAP && in.uint > 0xffff)
+                    || (in.op == OV_BC_BUILD_SLICE && in.uint != 2 && in.uint != 3)
                     || (in.op == OV_BC_UNPACK_EX && in.uint > 0xffff)
                     || (in.op == OV_BC_STORE_COMP && (int64_t)(in.uint >> 2) < consumed)) {
                     return "bad operand";
@@ -881,31 +884,24 @@ static const char *analyse(const uint8_t *code, size_t len, size_t n_children, i
     }
     f.leaders = m_new(uint32_t, n_jumps + 1);
     f.nodes = m_new0(node_t, OV_MAX(n_nodes, (size_t)1));
-    // Leaders in order, without repeats: sort the jump targets (insertion into place; code
-    // blocks have few jumps compared with their length, and targets come mostly in order).
-    f.leaders[f.n_leaders++] = 0;
+    // Leaders in order, without repeats, through a bitmap of the jump targets.
+    uint8_t *is_target = m_new0(uint8_t, bc_len / 8 + 1);
+    is_target[0] = 1;
     for (size_t at = 0; at < bc_len; at += ov_bc_opcode_size(ops + at)) {
         insn_t in = decode(ops, at);
         if (opens_region(in.op)) {
             f.nodes[f.n_nodes++].at = (uint32_t)at;
         }
-        if (!is_jump_format(in.op)) {
-            continue;
+        if (is_jump_format(in.op)) {
+            is_target[in.target / 8] |= (uint8_t)(1 << (in.target % 8));
         }
-        uint32_t t = (uint32_t)in.target;
-        size_t pos = f.n_leaders;
-        while (pos > 0 && f.leaders[pos - 1] > t) {
-            --pos;
-        }
-        if (pos > 0 && f.leaders[pos - 1] == t) {
-            continue;
-        }
-        for (size_t k = f.n_leaders; k > pos; --k) {
-            f.leaders[k] = f.leaders[k - 1];
-        }
-        f.leaders[pos] = t;
-        f.n_leaders++;
     }
+    for (size_t at = 0; at < bc_len; ++at) {
+        if (is_target[at / 8] & (1 << (at % 8))) {
+            f.leaders[f.n_leaders++] = (uint32_t)at;
+        }
+    }
+    m_free(is_target);
 
     // Second pass: cell discipline, and closures get their cells straight from cell locals.
     const char *fault = nullptr;

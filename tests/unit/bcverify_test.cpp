@@ -160,7 +160,7 @@ size_t find_op(const block_t &b, uint8_t op, int nth = 0) {
         }
     }
     ADD_FAILURE() << "no such instruction";
-    return 0;
+    return (size_t)(pre.opcodes - code); // edits there stay inside the block
 }
 
 void set_counts(block_t *b, int d_state, int d_exc) {
@@ -251,6 +251,14 @@ TEST_F(FlowTest, EditedBlocksAreRefused) {
                 b->code[at + 1] = OV_BC_POP_TOP;
             },
             "null used as a value"},
+        // A handler's body may not pop what lies below its base (here the exit pair).
+        {"def f(m):\n    with m:\n        a = 1\n", {0}, 0,
+            [](block_t *b) {
+                size_t at = find_op(*b, OV_BC_STORE_FAST_MULTI + 1); // a = 1
+                b->code[at - 1] = OV_BC_POP_TOP;
+                b->code[at] = OV_BC_LOAD_NULL;
+            },
+            "stack underflow"},
         {kBreak, {0}, 0, [](block_t *) {}, ""},
         {kBreak, {0}, 0,
             [](block_t *b) { b->code[find_op(*b, OV_BC_UNWIND_JUMP) + 2] = (char)(OV_BC_UNWIND_JUMP_DROP_ITER | 2); },
