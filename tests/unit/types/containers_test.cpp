@@ -16,12 +16,12 @@ static std::string json_text(ov_obj_t o, const char *item_sep, const char *key_s
 TEST_F(ContainersTest, JsonPrintingUsesTheCallersSeparators) {
     ov_obj_t items[3] = {OV_OBJ_NEW_SMALL_INT(1), ov_obj_new_str("a\"\\\n\x01", 5), ov_const_none};
     ov_obj_t list = ov_obj_new_list(3, items);
-    EXPECT_EQ(json_text(list, ",", ":"), "[1,\"a\\\"\\\\\\u000a\\u0001\",null]");
-    EXPECT_EQ(json_text(list, ", ", ": "), "[1, \"a\\\"\\\\\\u000a\\u0001\", null]");
+    EXPECT_EQ(json_text(list, ",", ":"), "[1,\"a\\\"\\\\\\n\\u0001\",null]");
+    EXPECT_EQ(json_text(list, ", ", ": "), "[1, \"a\\\"\\\\\\n\\u0001\", null]");
     ov_obj_t d = ov_obj_new_dict(0);
     ov_obj_dict_store(d, OV_OBJ_NEW_SMALL_INT(5), list);
     // Keys that are not strings are quoted; nested containers get the same separators.
-    EXPECT_EQ(json_text(d, ";", "="), "{\"5\"=[1;\"a\\\"\\\\\\u000a\\u0001\";null]}");
+    EXPECT_EQ(json_text(d, ";", "="), "{\"5\"=[1;\"a\\\"\\\\\\n\\u0001\";null]}");
     EXPECT_EQ(obj_text(d), "{5: [1, 'a\"\\\\\\n\\x01', None]}");
 }
 
