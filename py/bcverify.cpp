@@ -17,16 +17,14 @@
 // handler may copy it (DUP_TOP) but not pop, replace or reach below it, until END_FINALLY
 // consumes it (or WITH_CLEANUP moves it over the with's exit pair). An except handler's
 // exception may be consumed; after that its END_FINALLY is refused, since END_FINALLY would
-// read whatever replaced it as a finally state.
+// read whatever replaced it as a finally state. (The handler the compiler emits for async
+// with moves its state under the manager by hand, which this cannot follow: such blocks are
+// refused, and the writer says so.)
 #include "py/bcverify.h"
 
 #include "py/bc.h"
 #include "py/misc.h"
 #include "py/stackctrl.h"
-
-#ifdef OV_BCVERIFY_TRACE
-#include <stdio.h>
-#endif
 
 namespace {
 
@@ -82,7 +80,6 @@ struct flow_t {
     uint32_t *work;       // leaders waiting to be followed
     size_t n_work;
     int32_t max_real;     // deepest real stack use seen
-    size_t at;            // instruction being followed, for tracing
     uint64_t nulls;       // null slots of the instruction being followed
 };
 
@@ -609,8 +606,8 @@ static const char *follow(flow_t *f, size_t li) {
     int32_t depth = f->states[li].depth;
     region_ref_t top = f->states[li].top;
     f->nulls = f->states[li].nulls;
+    uint8_t prev_op = 0; // of the instruction that fell through to this one
     for (;;) {
-        f->at = at;
         insn_t in = decode(f->ops, at);
         size_t next = at + in.size;
         int32_t cfloor;
@@ -773,6 +770,9 @@ static const char *follow(flow_t *f, size_t li) {
                 if (in.op == OV_BC_STORE_COMP && !object_slot(f, top, depth - 1 - (int64_t)(in.uint >> 2))) {
                     return "comprehension store into no container";
                 }
+                if (in.op == OV_BC_IMPORT_STAR && prev_op != OV_BC_IMPORT_NAME) {
+                    return "import * of something not imported"; // it takes the module's dict as is
+                }
                 if ((in.op == OV_BC_YIELD_VALUE || in.op == OV_BC_YIELD_FROM) && !f->generator) {
                     return "yield outside a generator";
                 }
@@ -822,6 +822,7 @@ static const char *follow(flow_t *f, size_t li) {
             }
             return reach(f, next, depth, top);
         }
+        prev_op = in.op;
         at = next;
     }
 }
@@ -946,11 +947,6 @@ static const char *analyse(const uint8_t *code, size_t len, size_t n_children, i
         while (fault == nullptr && f.n_work > 0) {
             fault = follow(&f, f.work[--f.n_work]);
         }
-#ifdef OV_BCVERIFY_TRACE
-        if (fault != nullptr) {
-            fprintf(stderr, "flow fault at %u: %s\n", (unsigned)f.at, fault);
-        }
-#endif
         m_free(f.work);
         m_free(f.states);
     }
