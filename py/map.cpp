@@ -28,6 +28,9 @@ static size_t obj_hash(ov_obj_t o) {
     if (ov_obj_is_qstr(o)) {
         return qstr_hash(OV_OBJ_QSTR_VALUE(o));
     }
+    if (ov_obj_is_type(o, &ov_type_str) && ((const ov_obj_str_t *)o)->hash != 0) {
+        return ((const ov_obj_str_t *)o)->hash;
+    }
     // The runtime's dispatch: user hash methods, and TypeError for unhashable keys.
     ov_obj_t h = ov_unary_op(OV_UNARY_OP_HASH, o);
     return (size_t)OV_OBJ_SMALL_INT_VALUE(h);
@@ -106,15 +109,81 @@ void ov_map_rehash(ov_map_t *map) {
     map_rehash_to(map, get_hash_alloc_greater_or_equal_to(map->alloc + 1));
 }
 
-// Two different words that are both small ints, or both interned strings, are never equal:
-// a probe past them needs no call into the equality protocol.
-static inline bool words_surely_differ(ov_obj_t a, ov_obj_t b) {
-    return (ov_obj_is_small_int(a) && ov_obj_is_small_int(b)) || (ov_obj_is_qstr(a) && ov_obj_is_qstr(b));
+// What a probe can tell from the words alone: small ints and interned strings are unique
+// words, an exact str equals only another str of the same text, and a str's one-byte hash
+// (kept in the object once computed) rules out most texts without reading them. Only what
+// is left goes through the equality protocol, which may run Python code.
+// KEY_IDENTITY: a key that only its own word matches (in a map of interned keys only).
+enum { KEY_SMALL_INT, KEY_QSTR, KEY_STR, KEY_OTHER, KEY_IDENTITY };
+enum { PROBE_DIFFERENT, PROBE_EQUAL, PROBE_ASK };
+
+static inline int key_kind(ov_obj_t key) {
+    if (ov_obj_is_small_int(key)) {
+        return KEY_SMALL_INT;
+    }
+    if (ov_obj_is_qstr(key)) {
+        return KEY_QSTR;
+    }
+    return ov_obj_is_type(key, &ov_type_str) ? KEY_STR : KEY_OTHER;
 }
 
-// Key comparison: identity, or (outside identity-only mode) equality.
-static inline bool keys_match(ov_obj_t stored, ov_obj_t key, bool compare_only_ptrs) {
-    return stored == key || (!compare_only_ptrs && !words_surely_differ(stored, key) && ov_obj_equal(stored, key));
+static const byte *str_text(ov_obj_t s, size_t *len) {
+    if (ov_obj_is_qstr(s)) {
+        return qstr_data(OV_OBJ_QSTR_VALUE(s), len);
+    }
+    *len = ((const ov_obj_str_t *)s)->len;
+    return ((const ov_obj_str_t *)s)->data;
+}
+
+// Two strs, not both interned; key_hash is the key's hash, or 0 when not known yet.
+static OV_NOINLINE bool str_texts_equal(ov_obj_t stored, ov_obj_t key, size_t key_hash) {
+    if (key_hash == 0) {
+        key_hash = ov_obj_is_qstr(key) ? qstr_hash(OV_OBJ_QSTR_VALUE(key)) : ((const ov_obj_str_t *)key)->hash;
+    }
+    size_t stored_hash = ov_obj_is_qstr(stored) ? qstr_hash(OV_OBJ_QSTR_VALUE(stored)) : ((const ov_obj_str_t *)stored)->hash;
+    if (stored_hash != 0 && key_hash != 0 && stored_hash != key_hash) {
+        return false;
+    }
+    size_t len, key_len;
+    const byte *data = str_text(stored, &len);
+    const byte *key_data = str_text(key, &key_len);
+    return len == key_len && memcmp(data, key_data, len) == 0;
+}
+
+// A live stored key that is not the key's own word, against the key of the given kind.
+static inline int probe_compare(ov_obj_t stored, ov_obj_t key, int kind, size_t key_hash) {
+    if (kind == KEY_IDENTITY) {
+        return PROBE_DIFFERENT;
+    }
+    if (ov_obj_is_small_int(stored)) {
+        return kind == KEY_OTHER ? PROBE_ASK : PROBE_DIFFERENT;
+    }
+    if (kind == KEY_OTHER) {
+        return PROBE_ASK;
+    }
+    bool stored_is_qstr = ov_obj_is_qstr(stored);
+    if (!stored_is_qstr && !ov_obj_is_type(stored, &ov_type_str)) {
+        return PROBE_ASK;
+    }
+    if (kind == KEY_SMALL_INT || (kind == KEY_QSTR && stored_is_qstr)) {
+        return PROBE_DIFFERENT;
+    }
+    if (!stored_is_qstr && key_hash != 0) {
+        size_t stored_hash = ((const ov_obj_str_t *)stored)->hash;
+        if (stored_hash != 0 && stored_hash != key_hash) {
+            return PROBE_DIFFERENT;
+        }
+    }
+    return str_texts_equal(stored, key, key_hash) ? PROBE_EQUAL : PROBE_DIFFERENT;
+}
+
+// A stored key against the key, when the comparison cannot change the table.
+static inline bool keys_match(ov_obj_t stored, ov_obj_t key, int kind, size_t key_hash) {
+    if (stored == key) {
+        return true;
+    }
+    int verdict = probe_compare(stored, key, kind, key_hash);
+    return verdict == PROBE_EQUAL || (verdict == PROBE_ASK && ov_obj_equal(stored, key));
 }
 
 // Puts a new key in slot (its value still to be stored by the caller).
@@ -128,16 +197,68 @@ static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t
     return slot;
 }
 
-static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind,
-    bool compare_only_ptrs) {
-    ov_map_elem_t *elem = &map->table[0];
-    ov_map_elem_t *top = elem + map->used;
-    for (; elem < top; elem++) {
-        if (keys_match(elem->key, index, compare_only_ptrs)) {
+// Where a key was last found or stored in a hashed map, by (table, key hash). Only a hint:
+// a slot is used only while it is in the table and holds the key itself or an equal str,
+// so a stale entry (a table freed and reused, a key deleted or moved by a rehash) just
+// misses. The one-byte hashes of names make their probe runs long; attribute and name
+// lookups repeat the same few keys, which this turns into one comparison.
+typedef struct _lookup_hint_t {
+    const ov_map_elem_t *table;
+    size_t slot;
+} lookup_hint_t;
+#define LOOKUP_HINTS (256)
+static lookup_hint_t lookup_hints[LOOKUP_HINTS];
+
+static inline lookup_hint_t *lookup_hint(const ov_map_elem_t *table, size_t hash) {
+    return &lookup_hints[(((uintptr_t)table >> 3) ^ (hash * 37u)) & (LOOKUP_HINTS - 1)];
+}
+
+// The slot of a key found in a hashed table; a removal leaves a deleted-slot marker unless
+// the next slot is empty (then no probe run passes through this one).
+static inline ov_map_elem_t *map_found(ov_map_t *map, ov_map_elem_t *table, size_t alloc, size_t pos,
+    ov_map_lookup_kind_t lookup_kind) {
+    ov_map_elem_t *slot = &table[pos];
+    if (lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
+        map->used--;
+        size_t after = pos + 1 == alloc ? 0 : pos + 1;
+        slot->key = table[after].key == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
+    }
+    return slot;
+}
+
+// The hint slot of a key, hinted by its word (interned names, small ints) or, for a str
+// object, by its hash; null for keys whose equality is the type's own.
+static inline lookup_hint_t *key_hint(const ov_map_elem_t *table, ov_obj_t index, int kind) {
+    if (kind == KEY_OTHER) {
+        return NULL;
+    }
+    return lookup_hint(table, kind == KEY_STR ? obj_hash(index) : index);
+}
+
+// Whether the live key stored at a hinted slot is the key looked up.
+static inline bool hint_matches(ov_obj_t stored, ov_obj_t index, int kind) {
+    return stored == index || probe_compare(stored, index, kind, 0) == PROBE_EQUAL;
+}
+
+static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind, int kind) {
+    lookup_hint_t *hint = lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND ? NULL : key_hint(map->table, index, kind);
+    if (hint != NULL && hint->table == map->table && hint->slot < map->used
+        && hint_matches(map->table[hint->slot].key, index, kind)) {
+        return &map->table[hint->slot];
+    }
+    bool identity_only = kind == KEY_QSTR && map->all_keys_are_qstrs;
+    // Indexed rather than walked by pointer: an __eq__ may resize the table.
+    for (size_t i = 0; i < map->used; i++) {
+        ov_map_elem_t *elem = &map->table[i];
+        if (identity_only ? elem->key == index : (keys_match(elem->key, index, kind, 0) && i < map->used)) {
+            elem = &map->table[i];
+            if (hint != NULL) {
+                *hint = {map->table, i};
+            }
             if (lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
                 ov_obj_t value = elem->value;
                 map->used--;
-                memmove(elem, elem + 1, (top - elem - 1) * sizeof(*elem));
+                memmove(elem, elem + 1, (map->used - i) * sizeof(*elem));
                 // The removed value waits just past the new end for the caller.
                 elem = &map->table[map->used];
                 elem->key = OV_OBJ_NULL;
@@ -162,26 +283,23 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
     if (lookup_kind > OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
         lookup_kind = OV_MAP_LOOKUP;
     }
-    bool compare_only_ptrs = map->all_keys_are_qstrs;
-    if (compare_only_ptrs) {
-        if (ov_obj_is_qstr(index)) {
-            // Identity is enough.
-        } else if (ov_obj_is_type(index, &ov_type_str)) {
-            // A str object may equal an interned key.
-            compare_only_ptrs = false;
-        } else if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+    int kind = key_kind(index);
+    if (map->all_keys_are_qstrs && kind != KEY_QSTR && kind != KEY_STR) {
+        // Only a str (interned or not) can equal an interned key.
+        if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
             return NULL;
         }
+        kind = KEY_IDENTITY;
     }
 
     if (map->is_ordered) {
-        return map_lookup_ordered(map, index, lookup_kind, compare_only_ptrs);
+        return map_lookup_ordered(map, index, lookup_kind, kind);
     }
 
     for (;;) {
-        size_t hash = obj_hash(index);
-        // A key's equality or hash code may have replaced the table: never keep using one
-        // that was freed.
+        // A user hash code runs before the table is read: it may replace the table.
+        size_t hash = kind == KEY_OTHER ? obj_hash(index) : 0;
+        // A key's equality may have replaced the table: never keep using one that was freed.
         ov_map_elem_t *table = map->table;
         size_t alloc = map->alloc;
         if (alloc == 0) {
@@ -191,58 +309,91 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
             ov_map_rehash(map);
             continue;
         }
-        size_t pos = hash % alloc;
-        size_t start_pos = pos;
+        size_t pos;
+        lookup_hint_t *hint = key_hint(table, index, kind);
+        if (hint == NULL) {
+            hint = lookup_hint(table, hash);
+        } else {
+            if (hint->table == table && hint->slot < alloc) {
+                pos = hint->slot;
+                ov_obj_t stored = table[pos].key;
+                if (stored != OV_OBJ_NULL && stored != OV_OBJ_SENTINEL && hint_matches(stored, index, kind)) {
+                    return map_found(map, table, alloc, pos, lookup_kind);
+                }
+            }
+            hash = obj_hash(index);
+        }
+        pos = hash < alloc ? hash : hash % alloc;  // names hash below 256: mostly no division
+        if (kind == KEY_QSTR && map->all_keys_are_qstrs && lookup_kind == OV_MAP_LOOKUP) {
+            // A name among names (attributes, globals): only identity can match.
+            for (size_t left = alloc; left > 0; left--) {
+                ov_obj_t stored = table[pos].key;
+                if (stored == index) {
+                    *hint = {table, pos};
+                    return &table[pos];
+                }
+                if (stored == OV_OBJ_NULL) {
+                    return NULL;
+                }
+                if (++pos == alloc) {
+                    pos = 0;
+                }
+            }
+            return NULL;
+        }
         ov_map_elem_t *avail_slot = NULL;
         bool restart = false;
-        for (;;) {
+        for (size_t left = alloc; left > 0; left--) {
             ov_map_elem_t *slot = &table[pos];
-            if (slot->key == OV_OBJ_NULL) {
-                if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-                    return NULL;
+            ov_obj_t stored = slot->key;
+            if (stored != index) {
+                if (stored == OV_OBJ_NULL) {
+                    if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+                        return NULL;
+                    }
+                    slot = avail_slot != NULL ? avail_slot : slot;
+                    *hint = {table, (size_t)(slot - table)};
+                    return map_store_new(map, slot, index);
                 }
-                return map_store_new(map, avail_slot != NULL ? avail_slot : slot, index);
-            } else if (slot->key == OV_OBJ_SENTINEL) {
-                if (avail_slot == NULL) {
-                    avail_slot = slot;
+                if (stored == OV_OBJ_SENTINEL) {
+                    if (avail_slot == NULL) {
+                        avail_slot = slot;
+                    }
+                    goto next;
                 }
-            } else if (keys_match(slot->key, index, compare_only_ptrs)) {
-                if (map->table != table) {
-                    restart = true;
-                    break;
+                int verdict = probe_compare(stored, index, kind, hash);
+                if (verdict == PROBE_DIFFERENT) {
+                    goto next;
                 }
-                if (lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
-                    map->used--;
-                    if (table[(pos + 1) % alloc].key == OV_OBJ_NULL) {
-                        slot->key = OV_OBJ_NULL;
-                    } else {
-                        slot->key = OV_OBJ_SENTINEL;
+                if (verdict == PROBE_ASK) {
+                    bool equal = ov_obj_equal(stored, index);
+                    if (map->table != table) {
+                        restart = true;
+                        break;
+                    }
+                    if (!equal) {
+                        goto next;
                     }
                 }
-                return slot;
             }
-            if (map->table != table) {
-                restart = true;
-                break;
-            }
-            pos = (pos + 1) % alloc;
-            if (pos == start_pos) {
-                if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-                    return NULL;
-                }
-                if (avail_slot != NULL) {
-                    return map_store_new(map, avail_slot, index);
-                }
-                // Every slot holds a live key.
-                ov_map_rehash(map);
-                restart = true;
-                break;
+            *hint = {table, pos};
+            return map_found(map, table, alloc, pos, lookup_kind);
+        next:
+            if (++pos == alloc) {
+                pos = 0;
             }
         }
         if (!restart) {
-            return NULL;
+            // Every slot visited.
+            if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+                return NULL;
+            }
+            if (avail_slot != NULL) {
+                return map_store_new(map, avail_slot, index);
+            }
+            // Every slot holds a live key.
+            ov_map_rehash(map);
         }
-        compare_only_ptrs = compare_only_ptrs && map->all_keys_are_qstrs;
     }
 }
 
@@ -279,62 +430,69 @@ ov_obj_t ov_set_lookup(ov_set_t *set, ov_obj_t index, ov_map_lookup_kind_t looku
         }
         ov_set_rehash(set);
     }
+    int kind = key_kind(index);
     for (;;) {
         size_t hash = obj_hash(index);
         ov_obj_t *table = set->table;
         size_t alloc = set->alloc;
-        size_t pos = hash % alloc;
-        size_t start_pos = pos;
+        size_t pos = hash < alloc ? hash : hash % alloc;
         ov_obj_t *avail_slot = NULL;
         bool restart = false;
-        for (;;) {
+        for (size_t left = alloc; left > 0; left--) {
             ov_obj_t elem = table[pos];
-            if (elem == OV_OBJ_NULL) {
-                if (!add) {
-                    return OV_OBJ_NULL;
-                }
-                if (avail_slot == NULL) {
-                    avail_slot = &table[pos];
-                }
-                set->used++;
-                *avail_slot = index;
-                return index;
-            } else if (elem == OV_OBJ_SENTINEL) {
-                if (avail_slot == NULL) {
-                    avail_slot = &table[pos];
-                }
-            } else if (keys_match(elem, index, false)) {
-                if (set->table != table) {
-                    restart = true;
-                    break;
-                }
-                if (remove) {
-                    set->used--;
-                    table[pos] = table[(pos + 1) % alloc] == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
-                }
-                return elem;
-            }
-            if (set->table != table) {
-                restart = true;
-                break;
-            }
-            pos = (pos + 1) % alloc;
-            if (pos == start_pos) {
-                if (!add) {
-                    return OV_OBJ_NULL;
-                }
-                if (avail_slot != NULL) {
+            if (elem != index) {
+                if (elem == OV_OBJ_NULL) {
+                    if (!add) {
+                        return OV_OBJ_NULL;
+                    }
+                    if (avail_slot == NULL) {
+                        avail_slot = &table[pos];
+                    }
                     set->used++;
                     *avail_slot = index;
                     return index;
                 }
-                ov_set_rehash(set);
-                restart = true;
-                break;
+                if (elem == OV_OBJ_SENTINEL) {
+                    if (avail_slot == NULL) {
+                        avail_slot = &table[pos];
+                    }
+                    goto next;
+                }
+                int verdict = probe_compare(elem, index, kind, hash);
+                if (verdict == PROBE_DIFFERENT) {
+                    goto next;
+                }
+                if (verdict == PROBE_ASK) {
+                    bool equal = ov_obj_equal(elem, index);
+                    if (set->table != table) {
+                        restart = true;
+                        break;
+                    }
+                    if (!equal) {
+                        goto next;
+                    }
+                }
+            }
+            if (remove) {
+                set->used--;
+                table[pos] = table[pos + 1 == alloc ? 0 : pos + 1] == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
+            }
+            return elem;
+        next:
+            if (++pos == alloc) {
+                pos = 0;
             }
         }
         if (!restart) {
-            return OV_OBJ_NULL;
+            if (!add) {
+                return OV_OBJ_NULL;
+            }
+            if (avail_slot != NULL) {
+                set->used++;
+                *avail_slot = index;
+                return index;
+            }
+            ov_set_rehash(set);
         }
     }
 }

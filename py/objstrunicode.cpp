@@ -37,11 +37,15 @@ const byte *ov_str_index_to_ptr(const ov_obj_type_t *type, const byte *self_data
         return p;
     }
     const byte *p = s;
-    while (i > 0) {
-        if (p >= top) {
-            break;
+    while (i > 0 && p < top) {
+        // Runs of ASCII go four bytes (four characters) at a time.
+        uint32_t w;
+        if (i >= 4 && top - p >= 4 && (memcpy(&w, p, 4), (w & 0x80808080u) == 0)) {
+            p += 4;
+            i -= 4;
+            continue;
         }
-        p = utf8_next_char(p);
+        p = *p < 0x80 ? p + 1 : utf8_next_char(p);
         i--;
     }
     if (p > top) {

@@ -52,6 +52,9 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
     if (str_len == 0) {
         return OV_QSTR_;
     }
+    if (str_len > OV_QSTRING_MAX_LEN) {
+        return 0;  // longer than any interned string can be
+    }
     size_t str_hash = qstr_compute_hash((const byte *)str, str_len);
     const qstr_pool_t *pool = OV_STATE_VM(last_pool);
     if (pool == NULL) {

@@ -4,6 +4,7 @@
 #include "py/bc.h"
 #include "py/objfun.h"
 #include "py/objslice.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
 // Dispatch: a table of label addresses where the compiler has them, else a switch; both
@@ -14,11 +15,36 @@
 #define OV_VM_COMPUTED_GOTO (0)
 #endif
 
-// Operand decoding at ip.
-#define DECODE_UINT (ov_decode_uint(&ip))
-#define DECODE_SLABEL (ov_bc_decode_jump_signed(&ip))
-#define DECODE_ULABEL (ov_bc_decode_jump_unsigned(&ip))
-#define DECODE_QSTR ((qstr)qstr_table[ov_decode_uint(&ip)])
+// Operand decoding at ip: most operands and jumps are one byte, decoded here; longer ones
+// by the shared decoders.
+static inline size_t decode_uint(const byte **ip) {
+    byte b = **ip;
+    if (OV_LIKELY(!(b & 0x80))) {
+        *ip += 1;
+        return b;
+    }
+    return ov_decode_uint(ip);
+}
+static inline ov_int_t decode_slabel(const byte **ip) {
+    byte b = **ip;
+    if (OV_LIKELY(!(b & 0x80))) {
+        *ip += 1;
+        return (ov_int_t)b - 0x40;
+    }
+    return ov_bc_decode_jump_signed(ip);
+}
+static inline size_t decode_ulabel(const byte **ip) {
+    byte b = **ip;
+    if (OV_LIKELY(!(b & 0x80))) {
+        *ip += 1;
+        return b;
+    }
+    return ov_bc_decode_jump_unsigned(ip);
+}
+#define DECODE_UINT (decode_uint(&ip))
+#define DECODE_SLABEL (decode_slabel(&ip))
+#define DECODE_ULABEL (decode_ulabel(&ip))
+#define DECODE_QSTR ((qstr)qstr_table[decode_uint(&ip)])
 
 // A call's operand: n_pos positionals and n_kw key/value pairs; sp moves down to the callee
 // (or to the method pair), `extra` counting the words below the arguments besides it.
@@ -79,6 +105,123 @@ static inline ov_obj_t stack_slice(ov_obj_slice_t *s, ov_obj_t start, ov_obj_t s
     s->stop = stop;
     s->step = step;
     return OV_OBJ_FROM_PTR(s);
+}
+
+// The six comparisons of two numbers of one kind; null for any other operator.
+template <typename T>
+static inline ov_obj_t compare_fast(ov_binary_op_t op, T a, T b) {
+    switch (op) {
+        case OV_BINARY_OP_LESS:
+            return ov_obj_new_bool(a < b);
+        case OV_BINARY_OP_MORE:
+            return ov_obj_new_bool(a > b);
+        case OV_BINARY_OP_LESS_EQUAL:
+            return ov_obj_new_bool(a <= b);
+        case OV_BINARY_OP_MORE_EQUAL:
+            return ov_obj_new_bool(a >= b);
+        case OV_BINARY_OP_EQUAL:
+            return ov_obj_new_bool(a == b);
+        case OV_BINARY_OP_NOT_EQUAL:
+            return ov_obj_new_bool(a != b);
+        default:
+            return OV_OBJ_NULL;
+    }
+}
+
+// Arithmetic and comparisons of two floats, or a float and a small int, without the
+// generic dispatch; null for anything else (division by zero included, which raises there).
+static inline ov_obj_t float_binary_op_fast(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs) {
+    ov_float_t a, b;
+    if (ov_obj_is_float(lhs)) {
+        a = ov_obj_float_get(lhs);
+    } else if (ov_obj_is_small_int(lhs)) {
+        a = (ov_float_t)OV_OBJ_SMALL_INT_VALUE(lhs);
+    } else {
+        return OV_OBJ_NULL;
+    }
+    if (ov_obj_is_float(rhs)) {
+        b = ov_obj_float_get(rhs);
+    } else if (ov_obj_is_small_int(rhs) && ov_obj_is_float(lhs)) {
+        b = (ov_float_t)OV_OBJ_SMALL_INT_VALUE(rhs);
+    } else {
+        return OV_OBJ_NULL;
+    }
+    switch (op) {
+        case OV_BINARY_OP_ADD:
+        case OV_BINARY_OP_INPLACE_ADD:
+            return ov_obj_new_float(a + b);
+        case OV_BINARY_OP_SUBTRACT:
+        case OV_BINARY_OP_INPLACE_SUBTRACT:
+            return ov_obj_new_float(a - b);
+        case OV_BINARY_OP_MULTIPLY:
+        case OV_BINARY_OP_INPLACE_MULTIPLY:
+            return ov_obj_new_float(a * b);
+        case OV_BINARY_OP_TRUE_DIVIDE:
+        case OV_BINARY_OP_INPLACE_TRUE_DIVIDE:
+            return b == 0 ? OV_OBJ_NULL : ov_obj_new_float(a / b);
+        default:
+            return compare_fast(op, a, b);
+    }
+}
+
+// The item of a list or tuple at a small-int index in range; null otherwise (the generic
+// subscript then handles or reports it).
+static inline ov_obj_t *seq_item_fast(ov_obj_t base, ov_obj_t index, bool store) {
+    if (!ov_obj_is_small_int(index) || !ov_obj_is_obj(base)) {
+        return nullptr;
+    }
+    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(base))->type;
+    ov_obj_t *items;
+    size_t len;
+    if (type == &ov_type_list) {
+        ov_obj_list_t *l = OV_OBJ_TO_PTR(base);
+        items = l->items;
+        len = l->len;
+    } else if (type == &ov_type_tuple && !store) {
+        ov_obj_tuple_t *t = OV_OBJ_TO_PTR(base);
+        items = t->items;
+        len = t->len;
+    } else {
+        return nullptr;
+    }
+    ov_int_t i = OV_OBJ_SMALL_INT_VALUE(index);
+    if (i < 0) {
+        i += (ov_int_t)len;
+    }
+    if (i < 0 || (size_t)i >= len) {
+        return nullptr;
+    }
+    return &items[i];
+}
+
+// An attribute held in an instance's own members, found without the generic lookup (which
+// looks there first too); null when the object is no plain instance or lacks it.
+static inline ov_obj_t instance_member_fast(ov_obj_t obj, qstr attr) {
+    if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
+        return OV_OBJ_NULL;
+    }
+    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
+    if (!OV_OBJ_TYPE_HAS_SLOT(type, attr) || OV_OBJ_TYPE_GET_SLOT(type, attr) != ov_obj_instance_attr
+        || attr == OV_QSTR___class__ || attr == OV_QSTR___next__) {
+        return OV_OBJ_NULL;
+    }
+    ov_obj_instance_t *self = OV_OBJ_TO_PTR(obj);
+    ov_map_elem_t *elem = ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP);
+    return elem != nullptr ? elem->value : OV_OBJ_NULL;
+}
+
+// Truth of a branch condition: comparisons leave a bool, counters a small int.
+static inline bool is_true(ov_obj_t v) {
+    if (v == ov_const_true) {
+        return true;
+    }
+    if (v == ov_const_false || v == ov_const_none) {
+        return false;
+    }
+    if (ov_obj_is_small_int(v)) {
+        return v != OV_OBJ_NEW_SMALL_INT(0);
+    }
+    return ov_obj_is_true(v);
 }
 
 static inline bool is_stop_iteration(ov_obj_t exc) {
@@ -257,7 +400,8 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_LOAD_ATTR) {
                     qstr qst = DECODE_QSTR;
-                    SET_TOP(ov_load_attr(TOP(), qst));
+                    ov_obj_t member = instance_member_fast(TOP(), qst);
+                    SET_TOP(member != OV_OBJ_NULL ? member : ov_load_attr(TOP(), qst));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_METHOD) {
@@ -278,7 +422,8 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_LOAD_SUBSCR) {
                     ov_obj_t index = POP();
-                    SET_TOP(ov_obj_subscr(TOP(), index, OV_OBJ_SENTINEL));
+                    ov_obj_t *item = seq_item_fast(TOP(), index, false);
+                    SET_TOP(item != nullptr ? *item : ov_obj_subscr(TOP(), index, OV_OBJ_SENTINEL));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_STORE_FAST_N) {
@@ -306,8 +451,13 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     DISPATCH();
                 }
                 ENTRY(OV_BC_STORE_SUBSCR) {
-                    // (value, obj, index)
-                    ov_obj_subscr(sp[-1], sp[0], sp[-2]);
+                    // (value, obj, index); a null value deletes the item.
+                    ov_obj_t *item = sp[-2] != OV_OBJ_NULL ? seq_item_fast(sp[-1], sp[0], true) : nullptr;
+                    if (item != nullptr) {
+                        *item = sp[-2];
+                    } else {
+                        ov_obj_subscr(sp[-1], sp[0], sp[-2]);
+                    }
                     sp -= 3;
                     DISPATCH();
                 }
@@ -372,21 +522,21 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_POP_JUMP_IF_TRUE) {
                     ov_int_t off = DECODE_SLABEL;
-                    if (ov_obj_is_true(POP())) {
+                    if (is_true(POP())) {
                         ip += off;
                     }
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
                 ENTRY(OV_BC_POP_JUMP_IF_FALSE) {
                     ov_int_t off = DECODE_SLABEL;
-                    if (!ov_obj_is_true(POP())) {
+                    if (!is_true(POP())) {
                         ip += off;
                     }
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
                 ENTRY(OV_BC_JUMP_IF_TRUE_OR_POP) {
                     size_t off = DECODE_ULABEL;
-                    if (ov_obj_is_true(TOP())) {
+                    if (is_true(TOP())) {
                         ip += off;
                     } else {
                         sp -= 1;
@@ -395,7 +545,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_JUMP_IF_FALSE_OR_POP) {
                     size_t off = DECODE_ULABEL;
-                    if (!ov_obj_is_true(TOP())) {
+                    if (!is_true(TOP())) {
                         ip += off;
                     } else {
                         sp -= 1;
@@ -817,29 +967,18 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                                 }
                                 break;
                             }
-                            case OV_BINARY_OP_LESS:
-                                SET_TOP(ov_obj_new_bool(a < b));
-                                DISPATCH();
-                            case OV_BINARY_OP_MORE:
-                                SET_TOP(ov_obj_new_bool(a > b));
-                                DISPATCH();
-                            case OV_BINARY_OP_LESS_EQUAL:
-                                SET_TOP(ov_obj_new_bool(a <= b));
-                                DISPATCH();
-                            case OV_BINARY_OP_MORE_EQUAL:
-                                SET_TOP(ov_obj_new_bool(a >= b));
-                                DISPATCH();
-                            case OV_BINARY_OP_EQUAL:
-                                SET_TOP(ov_obj_new_bool(a == b));
-                                DISPATCH();
-                            case OV_BINARY_OP_NOT_EQUAL:
-                                SET_TOP(ov_obj_new_bool(a != b));
-                                DISPATCH();
-                            default:
+                            default: {
+                                ov_obj_t r = compare_fast(op, a, b);
+                                if (r != OV_OBJ_NULL) {
+                                    SET_TOP(r);
+                                    DISPATCH();
+                                }
                                 break;
+                            }
                         }
                     }
-                    SET_TOP(ov_binary_op(op, lhs, rhs));
+                    ov_obj_t result = float_binary_op_fast(op, lhs, rhs);
+                    SET_TOP(result != OV_OBJ_NULL ? result : ov_binary_op(op, lhs, rhs));
                     DISPATCH();
                 }
 
