@@ -341,8 +341,11 @@ bool apply(const Tree &base, const Tree &target, bool skip_identical) {
         }
     }
     f_umount(fs);
+    if (memcmp(mirror.work.data(), view, mirror.work.size()) == 0) {
+        return true;  // the drive already holds the folder's state
+    }
     if (usb_host_write_protected()) {
-        if (memcmp(mirror.work.data(), view, mirror.work.size()) != 0 && !(target == mirror.refused)) {
+        if (!(target == mirror.refused)) {
             printk("drive mirror: write refused: the drive is write-protected\n");
             mirror.refused = target;
         }
