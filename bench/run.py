@@ -155,6 +155,13 @@ def fmt_kib(k):
     return "%.1f MiB" % (k / 1024.0) if k >= 10240 else "%d KiB" % k
 
 
+def heap_live(stats):
+    """The heap live column: "-" when no collection ran, so none measured live data."""
+    if stats.get("collections", 0) == 0:
+        return "-"
+    return fmt_kib(round(stats.get("heap peak live", 0) / 1024))
+
+
 def spawn_time(argv):
     """Wall time of one run of argv with no pipes, from spawning to reaping."""
     with open(os.devnull, "wb") as null:
@@ -283,7 +290,7 @@ def bench(args, names):
         line = "| %s | %.3f s | %.3f s | %.2f | %s | %s | %s | %s | %.3f |" % (
             r["name"], r["kv"], r["py"], r["kv"] / r["py"],
             fmt_kib(round(r["kv_heap"].get("heap peak used", 0) / 1024)),
-            fmt_kib(round(r["kv_heap"].get("heap peak live", 0) / 1024)),
+            heap_live(r["kv_heap"]),
             fmt_kib(r["kv_rss"]), fmt_kib(r["py_rss"]), r["kv_rss"] / r["py_rss"])
         if args.callgrind:
             line += " %d M | %d M | %.2f |" % (round(r["kv_ir"] / 1e6), round(r["py_ir"] / 1e6),
@@ -303,8 +310,8 @@ def bench(args, names):
     print("kelvantir run of an empty file: %.1f ms (median of %d; /bin/true: %.1f ms)"
           % (start * 1000, STARTUP_RUNS, floor * 1000))
     print("heap peak: most bytes in allocated blocks at any moment (garbage included); heap live: "
-          "most bytes still allocated after a collection; RSS: the whole process's maximum "
-          "resident size")
+          "most bytes still allocated after a collection (- when none ran); RSS: the whole "
+          "process's maximum resident size")
     _, check_failed, check_lines = heap_check(args)
     print("%d KiB heap check:" % (HEAP_CHECK_BYTES // 1024))
     for line in check_lines:
