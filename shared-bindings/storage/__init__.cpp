@@ -63,23 +63,12 @@ static ov_obj_t storage_erase_filesystem(size_t n_args, const ov_obj_t *pos_args
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(storage_erase_filesystem_obj, 0, storage_erase_filesystem);
 
-static void set_usb_drive(bool enabled) {
-    if (!common_hal_storage_set_usb_drive(enabled)) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Cannot change USB devices now"));
-    }
+// This board's USB device is set up once, before any Python runs, so its drive can never be
+// taken out of it or put back.
+static ov_obj_t storage_change_usb_drive(void) {
+    ov_raise_RuntimeError(OV_ERROR_TEXT("Cannot change USB devices now"));
 }
-
-static ov_obj_t storage_disable_usb_drive(void) {
-    set_usb_drive(false);
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_0(storage_disable_usb_drive_obj, storage_disable_usb_drive);
-
-static ov_obj_t storage_enable_usb_drive(void) {
-    set_usb_drive(true);
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_0(storage_enable_usb_drive_obj, storage_enable_usb_drive);
+static OV_DEFINE_CONST_FUN_OBJ_0(storage_change_usb_drive_obj, storage_change_usb_drive);
 
 static const ov_rom_map_elem_t storage_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_storage)},
@@ -88,10 +77,9 @@ static const ov_rom_map_elem_t storage_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_remount), OV_ROM_PTR(&storage_remount_obj)},
     {OV_ROM_QSTR(OV_QSTR_getmount), OV_ROM_PTR(&storage_getmount_obj)},
     {OV_ROM_QSTR(OV_QSTR_erase_filesystem), OV_ROM_PTR(&storage_erase_filesystem_obj)},
-    {OV_ROM_QSTR(OV_QSTR_disable_usb_drive), OV_ROM_PTR(&storage_disable_usb_drive_obj)},
-    {OV_ROM_QSTR(OV_QSTR_enable_usb_drive), OV_ROM_PTR(&storage_enable_usb_drive_obj)},
-    // Nothing else depends on the drive being offered here, so the unsafe form is the same.
-    {OV_ROM_QSTR(OV_QSTR_unsafe_disable_usb_drive), OV_ROM_PTR(&storage_disable_usb_drive_obj)},
+    {OV_ROM_QSTR(OV_QSTR_disable_usb_drive), OV_ROM_PTR(&storage_change_usb_drive_obj)},
+    {OV_ROM_QSTR(OV_QSTR_enable_usb_drive), OV_ROM_PTR(&storage_change_usb_drive_obj)},
+    {OV_ROM_QSTR(OV_QSTR_unsafe_disable_usb_drive), OV_ROM_PTR(&storage_change_usb_drive_obj)},
     {OV_ROM_QSTR(OV_QSTR_VfsFat), OV_ROM_PTR(&ov_fat_vfs_type)},
 };
 static OV_DEFINE_CONST_DICT(storage_module_globals, storage_module_globals_table);

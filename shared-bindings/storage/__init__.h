@@ -10,7 +10,5 @@ void common_hal_storage_remount(const char *path, bool readonly, bool disable_co
 ov_obj_t common_hal_storage_getmount(const char *path);
 // Re-creates the internal drive and resets the board.
 [[noreturn]] void common_hal_storage_erase_filesystem(bool extended);
-// Whether the next USB set-up offers the drive; false when USB is already set up.
-bool common_hal_storage_set_usb_drive(bool enabled);
 
 extern const ov_obj_module_t ov_module_storage;

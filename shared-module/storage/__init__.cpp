@@ -107,14 +107,8 @@ void common_hal_storage_remount(const char *path, bool readonly, bool disable_co
     set_flag(fat, BDEV_FLAG_CONCURRENT_WRITE_PROTECTED, !disable_concurrent_write_protection);
 }
 
-// Boards without the internal drive or without USB: the supervisor's drive and USB code
-// replace these when they are linked.
+// Boards without the internal drive: the supervisor's drive code replaces this when linked.
 __attribute__((weak)) void common_hal_storage_erase_filesystem(bool extended) {
     (void)extended;
     ov_raise_msg(&ov_type_NotImplementedError, nullptr);
-}
-
-__attribute__((weak)) bool common_hal_storage_set_usb_drive(bool enabled) {
-    (void)enabled;
-    return false;
 }

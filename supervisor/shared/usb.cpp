@@ -17,9 +17,8 @@
 // The host wrote at or after the first FAT sector since the last sync: files changed.
 static volatile bool content_write;
 
-// What boot.py chose for the set-up, and the set-up's own state.
+// What boot.py chose for the set-up (the serial channels), and the set-up's own state.
 static bool usb_set_up;
-static bool msc_enabled = true;
 static bool cdc_console_enabled = true;
 static bool cdc_data_enabled;
 static usb_cdc_channel_t console_channel = {"cdc_acm_0", nullptr};
@@ -168,15 +167,13 @@ static bool add_configuration(enum usbd_speed speed) {
     if (!register_cdc(speed, hs)) {
         return false;
     }
-    if (msc_enabled) {
-        int r = usbd_register_class("msc_0", speed);
-        if (r != 0) {
-            printk("Failed to add register MSC class %d\n", r);
-            return false;
-        }
-        if (hs) {
-            printk("Registered MSC class for high speed\n");
-        }
+    int r = usbd_register_class("msc_0", speed);
+    if (r != 0) {
+        printk("Failed to add register MSC class %d\n", r);
+        return false;
+    }
+    if (hs) {
+        printk("Registered MSC class for high speed\n");
     }
     usbd_device_set_code_triple(speed, 0xef, 2, 1);
     return true;
@@ -214,15 +211,11 @@ void usb_init(void) {
     }
     have_console = make_channel(cdc_console_enabled, &console_channel);
     have_data = make_channel(cdc_data_enabled, &data_channel);
-    // Without the drive (storage.disable_usb_drive() in boot.py) the disk stays unregistered
-    // and the device has no mass-storage function.
-    if (msc_enabled) {
-        if ((r = disk_access_register(&kelvantir_disk)) != 0) {
-            printk("Failed to register disk access %d\n", r);
-            return;
-        }
-        usbd_msc_define_lun("KELVANTIR", "Zephyr", "FlashDisk", "0.00");
+    if ((r = disk_access_register(&kelvantir_disk)) != 0) {
+        printk("Failed to register disk access %d\n", r);
+        return;
     }
+    usbd_msc_define_lun("KELVANTIR", "Zephyr", "FlashDisk", "0.00");
     if (usbd_caps_speed() == USBD_SPEED_HS && !add_configuration(USBD_SPEED_HS)) {
         return;
     }
@@ -262,25 +255,6 @@ void usb_disconnect(void) {
 void usb_set_defaults(void) {
     cdc_console_enabled = true;
     cdc_data_enabled = false;
-    if (!usb_set_up) {
-        msc_enabled = true;
-    }
-}
-
-bool usb_msc_set_enabled(bool enabled) {
-    if (usb_set_up) {
-        return false;
-    }
-    msc_enabled = enabled;
-    return true;
-}
-
-bool common_hal_storage_set_usb_drive(bool enabled) {
-    return usb_msc_set_enabled(enabled);
-}
-
-bool usb_msc_enabled(void) {
-    return msc_enabled;
 }
 
 void usb_cdc_set_channels(bool console, bool data) {

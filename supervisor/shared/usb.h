@@ -1,5 +1,5 @@
-// USB device set-up as the run cycle calls it, and the choices that boot.py makes for it:
-// whether the drive is offered and which serial channels the device has.
+// USB device set-up as the run cycle calls it, and the choice that boot.py makes for it:
+// which serial channels the device has. The drive is always offered.
 #pragma once
 
 #include <stddef.h>
@@ -8,13 +8,9 @@
 void usb_init(void);
 bool usb_connected(void);
 void usb_disconnect(void);
-// The serial channels and the drive back to their defaults (console on, data off, drive on).
+// The serial channels back to their defaults (console on, data off).
 void usb_set_defaults(void);
 void usb_setup_with_vm(void);
-
-// Whether the set-up offers the drive; false (nothing changes) once USB is set up.
-bool usb_msc_set_enabled(bool enabled);
-bool usb_msc_enabled(void);
 
 // A serial channel of the device: its class instance and the receive buffer that the serial
 // object over it queues into. Made by the set-up for each enabled channel.

@@ -1,5 +1,5 @@
 """Who may write the drive: Python after boot.py's storage.remount (the simulated host then
-meets write protection), a drive left out of the USB device by boot.py, and
+meets write protection), the drive that stays in the USB device whatever Python asks, and
 storage.erase_filesystem. Images are checked with fsck.fat and mtools."""
 import os
 import sys
@@ -46,31 +46,25 @@ class PythonOwnsTheDrive(DriveTest):
 
 
 class UsbDriveChoice(DriveTest):
-    def test_disable_usb_drive_in_boot_py_leaves_the_drive_out(self):
-        # The folder's files must be on the drive before boot.py can run from it.
-        write(os.path.join(self.folder, "boot.py"), "import storage\nstorage.disable_usb_drive()\n")
-        write(os.path.join(self.folder, "code.py"),
-              "import storage\n"
-              "for f in (storage.disable_usb_drive, storage.enable_usb_drive):\n"
-              "    try:\n"
-              "        f()\n"
-              "    except RuntimeError as e:\n"
-              "        print('late:', e)\n")
-        board = self.board()
-        board.expect(b"late: Cannot change USB devices now\r\nlate: Cannot change USB devices now")
-        board.expect(INVITATION)
-        self.assertIn(b"usb host: drive attached", board.log_text())
-        self.quit(board)
-
-        board = self.board()
-        board.expect(b"late: Cannot change USB devices now")
-        board.expect(INVITATION)
-        board.save("code.py", "print('never arrives')\n")
-        board.drain(2.0)
-        log = board.log_text()
-        self.assertNotIn(b"usb host: drive attached", log)
-        self.assertNotIn(b"soft reboot", board.output)
-        self.quit(board)
+    def test_the_drive_cannot_be_taken_out_of_usb(self):
+        # The device is set up before boot.py runs: every call refuses, there as later.
+        calls = ("import storage\n"
+                 "for f in (storage.disable_usb_drive, storage.enable_usb_drive, storage.unsafe_disable_usb_drive):\n"
+                 "    try:\n"
+                 "        f()\n"
+                 "    except RuntimeError as e:\n"
+                 "        print('%s:', e)\n")
+        write(os.path.join(self.folder, "boot.py"), calls % "boot")
+        write(os.path.join(self.folder, "code.py"), calls % "code")
+        # The first start brings the files onto the drive; boot.py runs at the second.
+        for _ in range(2):
+            board = self.board()
+            board.expect(b"code: Cannot change USB devices now\r\n" * 3)
+            board.expect(INVITATION)
+            board.wait_log(b"usb host: drive attached")
+            self.quit(board)
+        boot_out = mtools("mtype", "-b", "::/boot_out.txt", image=self.image)
+        self.assertEqual(boot_out.count(b"boot: Cannot change USB devices now"), 3)
 
     def test_erase_filesystem_makes_a_fresh_drive_and_resets(self):
         # Without the mirror: the folder would bring the erasing program straight back.

@@ -196,9 +196,6 @@ TEST_F(UsbDisk, DefaultSetUpHasTheConsoleChannelAndTheDrive) {
     EXPECT_TRUE(usbd_class_is_registered("cdc_acm_0", USBD_SPEED_FS));
     EXPECT_FALSE(usbd_class_is_registered("cdc_acm_1", USBD_SPEED_FS));
     EXPECT_TRUE(usbd_class_is_registered("msc_0", USBD_SPEED_FS));
-    // Once set up, the choices are fixed.
-    EXPECT_FALSE(usb_msc_set_enabled(false));
-    EXPECT_TRUE(usb_msc_enabled());
 }
 
 } // namespace
