@@ -179,6 +179,21 @@ OV_NORETURN static void raise_positional_count(size_t takes, size_t given) {
 void ov_setup_code_state(ov_code_state_t *code_state, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     const ov_obj_fun_bc_t *self = code_state->fun_bc;
     const byte *ip = self->bytecode;
+    // The common call: a one-byte signature without defaults, star parameters or keyword-only
+    // ones (bits 0-1 the parameter count), a one-byte size without cells, exactly the
+    // positional arguments it takes and no keywords.
+    size_t n_state = code_state->n_state;
+    if (!(ip[0] & 0x80) && !(ip[1] & 0x81) && n_kw == 0 && n_args == (size_t)(ip[0] & 3) && n_args <= n_state) {
+        code_state->sp = &code_state->state[0] - 1;
+        code_state->exc_sp_idx = 0;
+        ov_obj_t *fastn = &code_state->state[n_state - 1];
+        for (size_t i = 0; i < n_args; i++) {
+            fastn[-(ov_int_t)i] = args[i];
+        }
+        memset(code_state->state, 0, (n_state - n_args) * sizeof(ov_obj_t));
+        code_state->ip = ip + 2 + (ip[1] >> 1);
+        return;
+    }
     ov_bc_signature_t sig;
     ov_bc_decode_signature(&ip, &sig);
     size_t n_info, n_cell;
@@ -186,7 +201,6 @@ void ov_setup_code_state(ov_code_state_t *code_state, size_t n_args, size_t n_kw
     const byte *code_info = ip;
 
     // The cached n_state is authoritative: the caller sized the frame by it.
-    size_t n_state = code_state->n_state;
     code_state->sp = &code_state->state[0] - 1;
     code_state->exc_sp_idx = 0;
     memset(code_state->state, 0, n_state * sizeof(ov_obj_t));

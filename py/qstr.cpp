@@ -24,11 +24,34 @@ size_t qstr_compute_hash(const byte *data, size_t len) {
     return hash;
 }
 
+// One bit per (hash, length) class of the strings in the unsorted pools (the first built-in
+// pool and every run-time pool): most texts that are not interned, as new strings are looked
+// up at creation, are turned away by one bit instead of a walk through those pools.
+#define UNSORTED_CLASSES (2048)
+static uint8_t unsorted_classes[UNSORTED_CLASSES / 8];
+
+static inline size_t text_class(size_t hash, size_t len) {
+    return (hash ^ (len * 97)) & (UNSORTED_CLASSES - 1);
+}
+
+static void note_unsorted(size_t hash, size_t len) {
+    size_t c = text_class(hash, len);
+    unsorted_classes[c / 8] |= (uint8_t)(1 << (c % 8));
+}
+
 void qstr_init(void) {
     OV_STATE_VM(last_pool) = OV_QSTR_CONST_POOL;
     OV_STATE_VM(qstr_last_chunk) = NULL;
     OV_STATE_VM(qstr_last_alloc) = 0;
     OV_STATE_VM(qstr_last_used) = 0;
+    memset(unsorted_classes, 0, sizeof(unsorted_classes));
+    for (const qstr_pool_t *pool = OV_QSTR_CONST_POOL; pool != NULL; pool = pool->prev) {
+        if (!pool->is_sorted) {
+            for (size_t i = 0; i < pool->len; i++) {
+                note_unsorted(pool->hashes[i], pool->lengths[i]);
+            }
+        }
+    }
 }
 
 void qstr_reset(void) {
@@ -56,12 +79,14 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
         return 0;  // longer than any interned string can be
     }
     size_t str_hash = qstr_compute_hash((const byte *)str, str_len);
+    size_t c = text_class(str_hash, str_len);
+    bool maybe_unsorted = (unsorted_classes[c / 8] >> (c % 8)) & 1;
     const qstr_pool_t *pool = OV_STATE_VM(last_pool);
     if (pool == NULL) {
         pool = OV_QSTR_CONST_POOL;
     }
     for (; pool != NULL; pool = pool->prev) {
-        if (pool->len == 0) {
+        if (pool->len == 0 || (!pool->is_sorted && !maybe_unsorted)) {
             continue;
         }
         size_t low = 0;
@@ -159,6 +184,7 @@ qstr qstr_from_strn(const char *str, size_t len) {
         pool = np;
     }
     size_t at = pool->len;
+    note_unsorted(hash, len);
     pool->hashes[at] = (qstr_hash_t)hash;
     pool->lengths[at] = (qstr_len_t)len;
     pool->qstrs[at] = text;
