@@ -61,10 +61,23 @@ struct node_t {
     uint32_t parent_handlers;
 };
 
+// What is known of the lowest slots (see NULL_SLOTS): which may hold a null, which hold None
+// or a dict, and which hold a tuple just built (and its length): a function's defaults must
+// be what its code expects.
+#define TUPLE_FACTS (4)
+struct facts_t {
+    uint64_t nulls;
+    uint64_t nones;
+    uint64_t dicts;
+    int32_t tuple_slot[TUPLE_FACTS]; // -1 when unused
+    uint32_t tuple_len[TUPLE_FACTS];
+};
+
 struct fstate_t {
     int32_t depth;        // -1 until the instruction is reached
     region_ref_t top;
-    uint64_t nulls;       // slots that may hold a null (see NULL_SLOTS)
+    facts_t facts;
+    bool queued;
 };
 
 struct flow_t {
@@ -80,7 +93,8 @@ struct flow_t {
     uint32_t *work;       // leaders waiting to be followed
     size_t n_work;
     int32_t max_real;     // deepest real stack use seen
-    uint64_t nulls;       // null slots of the instruction being followed
+    facts_t facts;        // of the instruction being followed
+    int32_t *child_defaults; // per child: how its defaults are made, -1 until a MAKE is reached
 };
 
 // Nulls on the stack (LOAD_NULL, the self slot of a method pair, defaults and keyword-mapping
@@ -95,6 +109,72 @@ static inline uint64_t slot_bit(int64_t slot) {
 
 static inline uint64_t slots_below(int64_t depth) {
     return depth <= 0 ? 0 : depth >= NULL_SLOTS ? ~(uint64_t)0 : ((uint64_t)1 << depth) - 1;
+}
+
+static int64_t tuple_len_at(const facts_t &k, int64_t slot);
+
+// Forgets what was known of the slots at and above depth.
+static void truncate_facts(facts_t *k, int64_t depth) {
+    k->nulls &= slots_below(depth);
+    k->nones &= slots_below(depth);
+    k->dicts &= slots_below(depth);
+    for (int i = 0; i < TUPLE_FACTS; ++i) {
+        if (k->tuple_slot[i] >= depth) {
+            k->tuple_slot[i] = -1;
+            k->tuple_len[i] = 0;
+        }
+    }
+}
+
+// What holds on both of two paths: a slot may be null if it may be on either; the rest must
+// hold on both.
+static facts_t facts_join(const facts_t &a, const facts_t &b) {
+    facts_t j = a;
+    j.nulls = a.nulls | b.nulls;
+    j.nones = a.nones & b.nones;
+    j.dicts = a.dicts & b.dicts;
+    for (int i = 0; i < TUPLE_FACTS; ++i) {
+        if (j.tuple_slot[i] >= 0 && tuple_len_at(b, j.tuple_slot[i]) != (int64_t)j.tuple_len[i]) {
+            j.tuple_slot[i] = -1;
+            j.tuple_len[i] = 0;
+        }
+    }
+    return j;
+}
+
+static bool facts_equal(const facts_t &a, const facts_t &b) {
+    if (a.nulls != b.nulls || a.nones != b.nones || a.dicts != b.dicts) {
+        return false;
+    }
+    for (int i = 0; i < TUPLE_FACTS; ++i) {
+        if (a.tuple_slot[i] != b.tuple_slot[i] || a.tuple_len[i] != b.tuple_len[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static void add_tuple_fact(facts_t *k, int64_t slot, size_t len) {
+    int free_at = -1;
+    for (int i = 0; i < TUPLE_FACTS; ++i) {
+        if (k->tuple_slot[i] < 0) {
+            free_at = i;
+            break;
+        }
+    }
+    if (free_at >= 0 && slot < NULL_SLOTS) { // when full, the tuple is just not known
+        k->tuple_slot[free_at] = (int32_t)slot;
+        k->tuple_len[free_at] = (uint32_t)len;
+    }
+}
+
+static int64_t tuple_len_at(const facts_t &k, int64_t slot) {
+    for (int i = 0; i < TUPLE_FACTS; ++i) {
+        if (k.tuple_slot[i] == slot) {
+            return k.tuple_len[i];
+        }
+    }
+    return -1;
 }
 
 // Operand decoding of an instruction that passed the structural check.
@@ -407,8 +487,9 @@ static const char *check_room(flow_t *f, int32_t depth, region_ref_t top, int32_
     return real > 0xffff ? "value stack overflows the frame" : nullptr;
 }
 
-// Control reaches leader `at` with (depth, top): the first arrival fixes its state, later
-// ones must agree.
+// Control reaches leader `at` with (depth, top): the first arrival fixes its depth and
+// regions, later ones must agree; what is known of the slots is what holds on every path,
+// and the leader is followed again when that shrinks.
 static const char *reach(flow_t *f, size_t at, int32_t depth, region_ref_t top) {
     size_t i = leader_index(f, at);
     if (i == SIZE_MAX) {
@@ -419,16 +500,25 @@ static const char *reach(flow_t *f, size_t at, int32_t depth, region_ref_t top) 
         return fault;
     }
     fstate_t *s = &f->states[i];
-    uint64_t nulls = f->nulls & slots_below(depth);
+    facts_t facts = f->facts;
+    truncate_facts(&facts, depth);
     if (s->depth < 0) {
         s->depth = depth;
         s->top = top;
-        s->nulls = nulls;
-        f->work[f->n_work++] = (uint32_t)i;
-        return nullptr;
+        s->facts = facts;
+    } else {
+        if (s->depth != depth || !ref_equal(s->top, top)) {
+            return "paths meet with different stacks";
+        }
+        facts_t joined = facts_join(s->facts, facts);
+        if (facts_equal(joined, s->facts)) {
+            return nullptr;
+        }
+        s->facts = joined;
     }
-    if (s->depth != depth || !ref_equal(s->top, top) || s->nulls != nulls) {
-        return "paths meet with different stacks";
+    if (!s->queued) {
+        s->queued = true;
+        f->work[f->n_work++] = (uint32_t)i;
     }
     return nullptr;
 }
@@ -436,8 +526,14 @@ static const char *reach(flow_t *f, size_t at, int32_t depth, region_ref_t top) 
 static const char *open_region(flow_t *f, const insn_t &in, size_t at, int32_t base, region_ref_t parent,
     region_kind_t kind, region_ref_t *out) {
     node_t *n = node_at(f, at);
-    if (n == nullptr || n->made) {
-        return "region opened twice"; // a state is followed once per instruction
+    if (n == nullptr) {
+        return "region opened twice"; // cannot happen: every opener has its node
+    }
+    if (n->made) {
+        // Followed again with the same depth and regions: the same region.
+        out->node = (int32_t)((n - f->nodes) * 2);
+        out->xpos = -1;
+        return nullptr;
     }
     n->made = true;
     n->kind = kind;
@@ -499,7 +595,9 @@ static const char *track_nulls(flow_t *f, const insn_t &in, int32_t depth, int64
     int64_t low = depth - consumed;          // first consumed slot
     uint64_t read_mask = slots_below(depth) & ~slots_below(depth - reads);
     uint64_t allowed = 0;
-    uint64_t out = f->nulls & slots_below(low); // what stays below
+    facts_t after = f->facts;
+    truncate_facts(&after, low); // what stays below
+    uint64_t out = after.nulls;
     size_t n_pos = in.uint & 0xff;
     size_t n_kw = (in.uint >> 8) & 0xff;
     auto keys = [&](int64_t first) {
@@ -507,7 +605,7 @@ static const char *track_nulls(flow_t *f, const insn_t &in, int32_t depth, int64
             allowed |= slot_bit(first + (int64_t)(n_pos + 2 * i)); // a null key carries a mapping
         }
     };
-    auto bit_of = [&](int64_t slot) { return (f->nulls & slot_bit(slot)) != 0; };
+    auto bit_of = [&](int64_t slot) { return (f->facts.nulls & slot_bit(slot)) != 0; };
     auto put = [&](int64_t slot, bool is_null) {
         if (is_null) {
             out |= slot_bit(slot);
@@ -521,12 +619,12 @@ static const char *track_nulls(flow_t *f, const insn_t &in, int32_t depth, int64
             break;
         case OV_BC_DUP_TOP:
             allowed = read_mask;
-            out = f->nulls;
+            out = f->facts.nulls;
             put(depth, bit_of(depth - 1));
             break;
         case OV_BC_DUP_TOP_TWO:
             allowed = read_mask;
-            out = f->nulls;
+            out = f->facts.nulls;
             put(depth, bit_of(depth - 2));
             put(depth + 1, bit_of(depth - 1));
             break;
@@ -574,10 +672,50 @@ static const char *track_nulls(flow_t *f, const insn_t &in, int32_t depth, int64
         default:
             break;
     }
-    if (f->nulls & read_mask & ~allowed) {
+    if (f->facts.nulls & read_mask & ~allowed) {
         return "null used as a value";
     }
-    f->nulls = out;
+    switch (in.op) {
+        case OV_BC_BUILD_TUPLE:
+            add_tuple_fact(&after, low, in.uint);
+            break;
+        case OV_BC_BUILD_MAP:
+            after.dicts |= slot_bit(low);
+            break;
+        case OV_BC_STORE_MAP:
+            after.dicts |= f->facts.dicts & slot_bit(low); // the dict stays
+            break;
+        case OV_BC_LOAD_CONST_NONE:
+            after.nones |= slot_bit(low);
+            break;
+        case OV_BC_MAKE_FUNCTION:
+        case OV_BC_MAKE_CLOSURE:
+        case OV_BC_MAKE_FUNCTION_DEFARGS:
+        case OV_BC_MAKE_CLOSURE_DEFARGS: {
+            // The function's positional defaults are a tuple of the length its signature
+            // gives (or none), its keyword defaults a dict exactly when it takes them.
+            int32_t made = 0;
+            if (in.op == OV_BC_MAKE_FUNCTION_DEFARGS || in.op == OV_BC_MAKE_CLOSURE_DEFARGS) {
+                uint64_t absent = f->facts.nulls | f->facts.nones;
+                int64_t n_defaults = (absent & slot_bit(low)) ? 0 : tuple_len_at(f->facts, low);
+                bool kw = (f->facts.dicts & slot_bit(low + 1)) != 0;
+                if (n_defaults < 0 || (!kw && !(absent & slot_bit(low + 1)))) {
+                    return "function defaults of the wrong kind";
+                }
+                made = (int32_t)OV_BC_MADE(0, n_defaults, kw);
+            }
+            int32_t *d = &f->child_defaults[in.uint];
+            if (*d >= 0 && *d != made) {
+                return "child made with different defaults";
+            }
+            *d = made;
+            break;
+        }
+        default:
+            break;
+    }
+    after.nulls = out;
+    f->facts = after;
     return nullptr;
 }
 
@@ -605,7 +743,7 @@ static const char *follow(flow_t *f, size_t li) {
     size_t at = f->leaders[li];
     int32_t depth = f->states[li].depth;
     region_ref_t top = f->states[li].top;
-    f->nulls = f->states[li].nulls;
+    f->facts = f->states[li].facts;
     uint8_t prev_op = 0; // of the instruction that fell through to this one
     for (;;) {
         insn_t in = decode(f->ops, at);
@@ -623,7 +761,7 @@ static const char *follow(flow_t *f, size_t li) {
                 if (depth - 1 < cfloor) {
                     return "stack underflow";
                 }
-                if (f->nulls & slot_bit(depth - 1)) {
+                if (f->facts.nulls & slot_bit(depth - 1)) {
                     return "null used as a value";
                 }
                 if ((fault = reach(f, in.target, depth, top)) != nullptr) {
@@ -641,7 +779,7 @@ static const char *follow(flow_t *f, size_t li) {
                     if (depth - 1 < cfloor) {
                         return "stack underflow";
                     }
-                    if (f->nulls & slot_bit(depth - 1)) {
+                    if (f->facts.nulls & slot_bit(depth - 1)) {
                         return "null used as a value";
                     }
                     if ((fault = check_room(f, depth + 3, top, 0)) != nullptr) {
@@ -650,7 +788,8 @@ static const char *follow(flow_t *f, size_t li) {
                     base = depth + 1;
                     kind = REGION_WITH;
                     // The pair's self slot may be null; the entered value is not.
-                    f->nulls = (f->nulls & slots_below(depth - 1)) | slot_bit(depth);
+                    truncate_facts(&f->facts, depth - 1);
+                    f->facts.nulls |= slot_bit(depth);
                 }
                 region_ref_t inner;
                 if ((fault = open_region(f, in, at, base, top, kind, &inner)) != nullptr) {
@@ -679,7 +818,7 @@ static const char *follow(flow_t *f, size_t li) {
                 }
                 depth = top.xpos;
                 top = tn->parent;
-                f->nulls &= slots_below(depth);
+                truncate_facts(&f->facts, depth);
                 break;
             case OV_BC_WITH_CLEANUP:
                 if (tn == nullptr || tn->kind != REGION_WITH || !entered(top) || top.xpos != tn->base
@@ -689,16 +828,16 @@ static const char *follow(flow_t *f, size_t li) {
                 // The state moves down over the exit pair.
                 top.xpos = tn->base - 2;
                 depth = tn->base - 1;
-                f->nulls &= slots_below(top.xpos);
+                truncate_facts(&f->facts, top.xpos);
                 break;
             case OV_BC_GET_ITER_STACK: {
                 if (depth - 1 < cfloor) {
                     return "stack underflow";
                 }
-                if (f->nulls & slot_bit(depth - 1)) {
+                if (f->facts.nulls & slot_bit(depth - 1)) {
                     return "null used as a value";
                 }
-                f->nulls &= slots_below(depth - 1); // raw words from here on
+                truncate_facts(&f->facts, depth - 1); // raw words from here on
                 region_ref_t inner;
                 if ((fault = open_region(f, in, at, depth + 3, top, REGION_ITER, &inner)) != nullptr) {
                     return fault;
@@ -714,7 +853,7 @@ static const char *follow(flow_t *f, size_t li) {
                 if ((fault = reach(f, in.target, depth - 4, tn->parent)) != nullptr) {
                     return fault;
                 }
-                f->nulls &= slots_below(depth);
+                truncate_facts(&f->facts, depth);
                 depth += 1;
                 break;
             case OV_BC_UNWIND_JUMP:
@@ -753,7 +892,7 @@ static const char *follow(flow_t *f, size_t li) {
                     next += 3;
                     depth -= 4;
                     top = tn->parent;
-                    f->nulls &= slots_below(depth);
+                    truncate_facts(&f->facts, depth);
                     break;
                 }
                 int64_t reads;
@@ -829,8 +968,9 @@ static const char *follow(flow_t *f, size_t li) {
 
 } // namespace
 
-static const char *analyse(const uint8_t *code, size_t len, size_t n_children, int n_free, int *child_free,
+static const char *analyse(const uint8_t *code, size_t len, size_t n_children, int made, int *child_free,
     size_t *n_state_needed) {
+    int n_free = made == OV_BC_FLOW_NOT_MADE ? OV_BC_FLOW_NOT_MADE : OV_BC_MADE_CELLS(made);
     ov_bytecode_prelude_t pre;
     ov_bc_prelude_decode(code, &pre);
     const uint8_t *ops = pre.opcodes;
@@ -858,9 +998,16 @@ static const char *analyse(const uint8_t *code, size_t len, size_t n_children, i
             n_locals = OV_MAX(n_locals, (size_t)local + 1);
         }
     }
+    if (pre.sig.n_def_pos_args > pre.sig.n_pos_args) {
+        return "more defaults than parameters";
+    }
     if (n_free != OV_BC_FLOW_NOT_MADE) {
         if ((size_t)n_free > pre.sig.n_pos_args) {
             return "closure passes cells the function has no room for";
+        }
+        if (pre.sig.n_def_pos_args != (size_t)OV_BC_MADE_DEFAULTS(made)
+            || ((pre.sig.scope_flags & OV_SCOPE_FLAG_DEFKWARGS) != 0) != (OV_BC_MADE_KW_DEFAULTS(made) != 0)) {
+            return "function made with defaults its code does not expect";
         }
         n_locals = OV_MAX(n_locals, (size_t)n_free);
     }
@@ -939,14 +1086,32 @@ static const char *analyse(const uint8_t *code, size_t len, size_t n_children, i
     if (fault == nullptr) {
         f.states = m_new(fstate_t, f.n_leaders);
         f.work = m_new(uint32_t, f.n_leaders);
+        f.child_defaults = m_new(int32_t, OV_MAX(n_children, (size_t)1));
         for (size_t i = 0; i < f.n_leaders; ++i) {
             f.states[i].depth = -1;
+            f.states[i].queued = false;
+        }
+        for (size_t i = 0; i < n_children; ++i) {
+            f.child_defaults[i] = -1;
+        }
+        f.facts = facts_t{};
+        for (int i = 0; i < TUPLE_FACTS; ++i) {
+            f.facts.tuple_slot[i] = -1;
         }
         region_ref_t none = {-1, -1};
         fault = reach(&f, 0, 0, none);
         while (fault == nullptr && f.n_work > 0) {
-            fault = follow(&f, f.work[--f.n_work]);
+            uint32_t li = f.work[--f.n_work];
+            f.states[li].queued = false;
+            fault = follow(&f, li);
         }
+        for (size_t i = 0; i < n_children; ++i) {
+            // A child whose making is never reached is never made.
+            child_free[i] = f.child_defaults[i] < 0 || child_free[i] == OV_BC_FLOW_NOT_MADE
+                                ? OV_BC_FLOW_NOT_MADE
+                                : child_free[i] | f.child_defaults[i];
+        }
+        m_free(f.child_defaults);
         m_free(f.work);
         m_free(f.states);
     }

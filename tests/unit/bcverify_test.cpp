@@ -190,6 +190,7 @@ std::string flow(const block_t &b, int n_free) {
 
 const char kClosure[] = "def g(a):\n    x = a\n    def f():\n        return x\n    return f\n";
 const char kFinally[] = "def f(a):\n    try:\n        a = a + 1\n    finally:\n        b = 0\n    return a\n";
+const char kDefaults[] = "def f(a, b=1, c=2):\n    return a\n";
 const char kBreak[] = "def f(a):\n    for i in a:\n        try:\n            break\n        finally:\n            pass\n";
 
 TEST_F(FlowTest, EditedBlocksAreRefused) {
@@ -259,6 +260,14 @@ TEST_F(FlowTest, EditedBlocksAreRefused) {
                 b->code[at] = OV_BC_LOAD_NULL;
             },
             "stack underflow"},
+        // Defaults: a tuple as long as the function's signature says, a dict for keyword ones.
+        {kDefaults, {}, 0, [](block_t *) {}, ""},
+        {kDefaults, {}, 0,
+            [](block_t *b) { b->code[find_op(*b, OV_BC_BUILD_TUPLE)] = OV_BC_BUILD_LIST; },
+            "function defaults of the wrong kind"},
+        {kDefaults, {0}, OV_BC_MADE(0, 2, false), [](block_t *) {}, ""},
+        {kDefaults, {0}, OV_BC_MADE(0, 1, false), [](block_t *) {}, "function made with defaults its code does not expect"},
+        {kDefaults, {0}, OV_BC_MADE(0, 2, true), [](block_t *) {}, "function made with defaults its code does not expect"},
         {kBreak, {0}, 0, [](block_t *) {}, ""},
         {kBreak, {0}, 0,
             [](block_t *b) { b->code[find_op(*b, OV_BC_UNWIND_JUMP) + 2] = (char)(OV_BC_UNWIND_JUMP_DROP_ITER | 2); },
