@@ -15,14 +15,23 @@
 #include "py/runtime.h"
 #include "supervisor/port.h"
 #include "supervisor/port_heap.h"
+#include "supervisor/shared/serial.h"
 
 // The run cycle's defaults (its settings keys can only make them larger).
 #define RUN_DEFAULT_PYSTACK (2048)
 #define RUN_DEFAULT_HEAP (8192)
 
+// Host files and pipes take "\n" line ends: the "\r\n" of the board's terminal is dropped.
 static void stderr_strn(void *data, const char *str, size_t len) {
     (void)data;
-    fwrite(str, 1, len, stderr);
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < len; i++) {
+        if (str[i] == '\r' && str[i + 1] == '\n') {
+            fwrite(str + start, 1, i - start, stderr);
+            start = i + 1;
+        }
+    }
+    fwrite(str + start, 1, len - start, stderr);
 }
 static const ov_print_t stderr_print = {nullptr, stderr_strn};
 
@@ -193,6 +202,7 @@ int kelvantir_run_file(int argc, char **argv) {
     const char *log_path = getenv("KELVANTIR_LOG");
     host_log_open(log_path != nullptr ? log_path : "/dev/null");
     port_heap_init();
+    ov_hal_stdout_set_cooked(false);
 
     // The native stack guard, the Python stack and the first heap area, as the run cycle
     // sets them up.

@@ -18,7 +18,18 @@ void ov_hal_stdout_tx_str(const char *str) {
     ov_hal_stdout_tx_strn(str, strlen(str));
 }
 
+// The board's console is a terminal; `kelvantir run` writes to host files and pipes.
+static bool cook_newlines = true;
+
+void ov_hal_stdout_set_cooked(bool cooked) {
+    cook_newlines = cooked;
+}
+
 void ov_hal_stdout_tx_strn_cooked(const char *str, size_t len) {
+    if (!cook_newlines) {
+        ov_hal_stdout_tx_strn(str, len);
+        return;
+    }
     size_t start = 0;
     for (size_t i = 0; i < len; i++) {
         if (str[i] == '\n' && (i == 0 || str[i - 1] != '\r')) {

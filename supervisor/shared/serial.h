@@ -14,3 +14,5 @@ uint32_t serial_write_substring(const char *text, uint32_t length);
 void serial_write(const char *text);
 bool serial_console_write_disable(bool disabled);
 bool serial_display_write_disable(bool disabled);
+// Whether text output turns "\n" into "\r\n" (on by default, for the board's terminal).
+void ov_hal_stdout_set_cooked(bool cooked);
