@@ -102,8 +102,9 @@ static bool lookup_found(const class_lookup_data *lookup) {
 // Depth-first, left to right, `object` skipped; the first hit wins. A native slot hit leaves
 // OV_OBJ_SENTINEL in dest[0].
 static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
+    // Only the walk over several bases recurses; a single chain is followed in the loop.
+    ov_cstack_check();
     for (;;) {
-        ov_cstack_check();
         if (lookup->slot_offset != 0 && !ov_obj_is_instance_type(type) &&
             native_type_has_slot(type, lookup->slot_offset)) {
             lookup->dest[0] = OV_OBJ_SENTINEL;

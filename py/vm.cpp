@@ -15,8 +15,8 @@
 #define OV_VM_COMPUTED_GOTO (0)
 #endif
 
-// Operand decoding at ip: most operands and jumps are one byte, decoded here; longer ones
-// by the shared decoders.
+// Operand decoding at ip: most operands are one byte, decoded here; longer ones by the
+// shared decoder.
 static inline size_t decode_uint(const byte **ip) {
     byte b = **ip;
     if (OV_LIKELY(!(b & 0x80))) {
@@ -25,21 +25,20 @@ static inline size_t decode_uint(const byte **ip) {
     }
     return ov_decode_uint(ip);
 }
-static inline ov_int_t decode_slabel(const byte **ip) {
-    byte b = **ip;
-    if (OV_LIKELY(!(b & 0x80))) {
-        *ip += 1;
-        return (ov_int_t)b - 0x40;
-    }
-    return ov_bc_decode_jump_signed(ip);
-}
+// Jump offsets are one byte, or two with the top bit of the first set; signed ones are
+// stored with a bias.
 static inline size_t decode_ulabel(const byte **ip) {
-    byte b = **ip;
-    if (OV_LIKELY(!(b & 0x80))) {
-        *ip += 1;
-        return b;
+    const byte *p = *ip;
+    if (OV_LIKELY(!(p[0] & 0x80))) {
+        *ip = p + 1;
+        return p[0];
     }
-    return ov_bc_decode_jump_unsigned(ip);
+    *ip = p + 2;
+    return (p[0] & 0x7f) | (size_t)p[1] << 7;
+}
+static inline ov_int_t decode_slabel(const byte **ip) {
+    bool two = (**ip & 0x80) != 0;
+    return (ov_int_t)decode_ulabel(ip) - (two ? 0x4000 : 0x40);
 }
 #define DECODE_UINT (decode_uint(&ip))
 #define DECODE_SLABEL (decode_slabel(&ip))
@@ -515,22 +514,35 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     sp[-2] = top;
                     DISPATCH();
                 }
+                // Only a jump back can close a loop: forward branches skip the pending
+                // check, which every loop and call still reaches.
                 ENTRY(OV_BC_JUMP) {
                     ov_int_t off = DECODE_SLABEL;
                     ip += off;
+                    if (off >= 0) {
+                        DISPATCH();
+                    }
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
                 ENTRY(OV_BC_POP_JUMP_IF_TRUE) {
                     ov_int_t off = DECODE_SLABEL;
-                    if (is_true(POP())) {
-                        ip += off;
+                    if (!is_true(POP())) {
+                        DISPATCH();
+                    }
+                    ip += off;
+                    if (off >= 0) {
+                        DISPATCH();
                     }
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
                 ENTRY(OV_BC_POP_JUMP_IF_FALSE) {
                     ov_int_t off = DECODE_SLABEL;
-                    if (!is_true(POP())) {
-                        ip += off;
+                    if (is_true(POP())) {
+                        DISPATCH();
+                    }
+                    ip += off;
+                    if (off >= 0) {
+                        DISPATCH();
                     }
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
@@ -541,7 +553,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     } else {
                         sp -= 1;
                     }
-                    DISPATCH_WITH_PEND_EXC_CHECK();
+                    DISPATCH();
                 }
                 ENTRY(OV_BC_JUMP_IF_FALSE_OR_POP) {
                     size_t off = DECODE_ULABEL;
@@ -550,7 +562,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     } else {
                         sp -= 1;
                     }
-                    DISPATCH_WITH_PEND_EXC_CHECK();
+                    DISPATCH();
                 }
                 ENTRY(OV_BC_SETUP_WITH) {
                     size_t off = DECODE_ULABEL;
