@@ -20,7 +20,7 @@
 
 // Branches and method calls run the background hook before the pending check: after a
 // budget of them the run is interrupted, so that no loop can hang.
-#define RUN_BUDGET (2000)
+#define RUN_BUDGET (1000)
 static int run_budget;
 
 void background_callback_run_all(void) {
@@ -41,7 +41,8 @@ ov_import_stat_t ov_vfs_import_stat(const char *path) {
 void common_hal_mcu_disable_interrupts(void) {}
 void common_hal_mcu_enable_interrupts(void) {}
 
-alignas(16) static size_t heap[(256 * 1024) / sizeof(size_t)];
+// Small enough that no single big-number operation on it runs for long.
+alignas(16) static size_t heap[(64 * 1024) / sizeof(size_t)];
 alignas(8) static size_t pystack[(16 * 1024) / sizeof(size_t)];
 
 static bool expected_exception(ov_obj_t exc) {
