@@ -226,7 +226,9 @@ static void list_replace_range(ov_obj_list_t *self, size_t start, size_t stop, s
     if (new_len > self->alloc) {
         list_reserve(self, new_len);
     }
-    memmove(self->items + start + n, self->items + stop, (self->len - stop) * sizeof(ov_obj_t));
+    if (n != old_n && stop != self->len) {
+        memmove(self->items + start + n, self->items + stop, (self->len - stop) * sizeof(ov_obj_t));
+    }
     if (n != 0) {
         memcpy(self->items + start, items, n * sizeof(ov_obj_t));
     }

@@ -684,7 +684,15 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     size_t off = DECODE_ULABEL;
                     code_state->sp = sp;
                     ov_obj_t iter = sp[-3] == OV_OBJ_NULL ? sp[-2] : OV_OBJ_FROM_PTR(&sp[-3]);
-                    ov_obj_t value = ov_iternext_allow_raise(iter);
+                    ov_obj_t value;
+                    const ov_obj_type_t *iter_type = ov_obj_is_obj(iter) ? ((ov_obj_base_t *)OV_OBJ_TO_PTR(iter))->type : nullptr;
+                    if (iter_type != nullptr && (iter_type->flags & OV_TYPE_FLAG_ITER_MASK) == OV_TYPE_FLAG_ITER_IS_ITERNEXT) {
+                        // A native iterator (range, list, tuple, generator...): its step directly.
+                        OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
+                        value = ((ov_iternext_fun_t)OV_OBJ_TYPE_GET_SLOT(iter_type, iter))(iter);
+                    } else {
+                        value = ov_iternext_allow_raise(iter);
+                    }
                     if (value == OV_OBJ_STOP_ITERATION) {
                         sp -= 4;
                         ip += off;
