@@ -2,9 +2,10 @@
 # (40-, 124- and 12-byte headers, colour tables, bit fields): every pixel's colour through the
 # pixel shader. The expected colours are what ImageMagick reads back (see _bmp/make.py).
 import displayio
+from _bmp_fixtures import DIR, NAMES
 
-for name in ("p1.bmp", "p4.bmp", "p8.bmp", "p4core.bmp", "d555.bmp", "d565.bmp", "d24.bmp", "d32.bmp"):
-    with open("_bmp/" + name, "rb") as f:
+for name in NAMES:
+    with open(DIR + name, "rb") as f:
         odb = displayio.OnDiskBitmap(f)
         shader = odb.pixel_shader
         f.seek(14)
