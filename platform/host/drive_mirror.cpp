@@ -9,14 +9,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <map>
-#include <string>
-#include <vector>
 
 #include "extmod/vfs_fat.h"
 #include "lib/fatfs/ff.h"
@@ -28,16 +25,176 @@ namespace {
 const uint32_t kSector = 512;
 const uint32_t kPollMs = 100;
 
+// ---- Growable buffers ----
+
+// Host memory, outside the board's heap; running out of it ends the simulator.
+void *grow(void *p, size_t n) {
+    void *q = realloc(p, n == 0 ? 1 : n);
+    if (q == nullptr) {
+        printk("drive mirror: out of memory\n");
+        abort();
+    }
+    return q;
+}
+
+// Bytes, or a path: always followed by a NUL so that `str` is a C string.
+struct Buf {
+    uint8_t *p;
+    size_t len;
+    size_t cap;
+};
+
+void buf_reserve(Buf *b, size_t n) {
+    if (n + 1 > b->cap) {
+        size_t cap = b->cap < 64 ? 64 : b->cap;
+        while (cap < n + 1) {
+            cap *= 2;
+        }
+        b->p = (uint8_t *)grow(b->p, cap);
+        b->cap = cap;
+    }
+}
+
+void buf_resize(Buf *b, size_t n) {
+    buf_reserve(b, n);
+    b->len = n;
+    b->p[n] = 0;
+}
+
+// Grows with zeros.
+void buf_resize_zero(Buf *b, size_t n) {
+    size_t old = b->len;
+    buf_resize(b, n);
+    if (n > old) {
+        memset(b->p + old, 0, n - old);
+    }
+}
+
+void buf_append(Buf *b, const void *data, size_t n) {
+    buf_reserve(b, b->len + n);
+    if (n != 0) {
+        memcpy(b->p + b->len, data, n);
+    }
+    buf_resize(b, b->len + n);
+}
+
+void buf_append_str(Buf *b, const char *s) {
+    buf_append(b, s, strlen(s));
+}
+
+void buf_set(Buf *b, const void *data, size_t n) {
+    b->len = 0;
+    buf_append(b, data, n);
+}
+
+const char *str(const Buf *b) {
+    return b->p == nullptr ? "" : (const char *)b->p;
+}
+
+bool buf_equal(const Buf *a, const Buf *b) {
+    return a->len == b->len && (a->len == 0 || memcmp(a->p, b->p, a->len) == 0);
+}
+
+// ---- A folder's tree: its paths in sorted order ----
+
 struct Entry {
     bool dir;
     off_t size;
     int64_t mtime_ns;
-    bool operator==(const Entry &o) const {
-        return dir == o.dir && (dir || (size == o.size && mtime_ns == o.mtime_ns));
-    }
 };
-// Paths relative to the folder ("code.py", "lib/x.py"); a parent sorts before its children.
-using Tree = std::map<std::string, Entry>;
+
+bool entry_equal(const Entry &a, const Entry &b) {
+    return a.dir == b.dir && (a.dir || (a.size == b.size && a.mtime_ns == b.mtime_ns));
+}
+
+struct Item {
+    size_t name;  // offset of its path in the tree's names
+    Entry e;
+};
+
+// Paths relative to the folder ("code.py", "lib/x.py"), in byte order, so that a parent
+// sorts before its children.
+struct Tree {
+    Item *items;
+    uint32_t count;
+    uint32_t cap;
+    Buf names;  // the paths, each ending in a NUL
+};
+
+const char *tree_path(const Tree *t, uint32_t i) {
+    return (const char *)t->names.p + t->items[i].name;
+}
+
+void tree_clear(Tree *t) {
+    t->count = 0;
+    t->names.len = 0;
+}
+
+void tree_add(Tree *t, const char *path, Entry e) {
+    if (t->count == t->cap) {
+        t->cap = t->cap < 16 ? 16 : t->cap * 2;
+        t->items = (Item *)grow(t->items, t->cap * sizeof(Item));
+    }
+    t->items[t->count++] = Item{t->names.len, e};
+    buf_append(&t->names, path, strlen(path) + 1);
+}
+
+int item_order(const void *a, const void *b, void *names) {
+    return strcmp((const char *)names + ((const Item *)a)->name, (const char *)names + ((const Item *)b)->name);
+}
+
+void tree_sort(Tree *t) {
+    if (t->count > 1) {
+        qsort_r(t->items, t->count, sizeof(Item), item_order, t->names.p);
+    }
+}
+
+void tree_copy(Tree *to, const Tree *from) {
+    if (to->cap < from->count) {
+        to->cap = from->count;
+        to->items = (Item *)grow(to->items, to->cap * sizeof(Item));
+    }
+    if (from->count != 0) {
+        memcpy(to->items, from->items, from->count * sizeof(Item));
+    }
+    to->count = from->count;
+    buf_set(&to->names, from->names.p, from->names.len);
+}
+
+void tree_swap(Tree *a, Tree *b) {
+    Tree t = *a;
+    *a = *b;
+    *b = t;
+}
+
+const Entry *tree_find(const Tree *t, const char *path) {
+    uint32_t lo = 0, hi = t->count;
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        int c = strcmp(tree_path(t, mid), path);
+        if (c == 0) {
+            return &t->items[mid].e;
+        }
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return nullptr;
+}
+
+bool tree_equal(const Tree *a, const Tree *b) {
+    if (a->count != b->count) {
+        return false;
+    }
+    for (uint32_t i = 0; i < a->count; i++) {
+        if (strcmp(tree_path(a, i), tree_path(b, i)) != 0 || !entry_equal(a->items[i].e, b->items[i].e)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // ---- A FAT volume over a disk image in RAM ----
 
@@ -127,35 +284,40 @@ time_t host_time_of(const FILINFO *fno) {
 
 // ---- The folder ----
 
-bool read_host_file(const std::string &path, std::vector<uint8_t> *out) {
-    int fd = open(path.c_str(), O_RDONLY);
+bool read_host_file(const char *path, Buf *out) {
+    int fd = open(path, O_RDONLY);
     if (fd < 0) {
         return false;
     }
-    out->clear();
-    uint8_t chunk[16384];
+    out->len = 0;
     ssize_t n;
-    while ((n = read(fd, chunk, sizeof(chunk))) > 0) {
-        out->insert(out->end(), chunk, chunk + n);
+    for (;;) {
+        buf_reserve(out, out->len + 16384);
+        n = read(fd, out->p + out->len, 16384);
+        if (n <= 0) {
+            break;
+        }
+        out->len += (size_t)n;
     }
+    buf_resize(out, out->len);
     close(fd);
     return n == 0;
 }
 
-bool write_host_file(const std::string &path, const std::vector<uint8_t> &data) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+bool write_host_file(const char *path, const Buf *data) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         return false;
     }
     size_t at = 0;
-    while (at < data.size()) {
-        ssize_t n = write(fd, data.data() + at, data.size() - at);
+    while (at < data->len) {
+        ssize_t n = write(fd, data->p + at, data->len - at);
         if (n <= 0) {
             break;
         }
         at += (size_t)n;
     }
-    return close(fd) == 0 && at == data.size();
+    return close(fd) == 0 && at == data->len;
 }
 
 // Files of the simulator itself (its flash image, its log) are never mirrored, even when
@@ -164,73 +326,81 @@ struct FileId {
     dev_t dev;
     ino_t ino;
 };
-std::vector<FileId> excluded;
+FileId *excluded;
+uint32_t excluded_count;
 
 bool is_excluded(const struct stat &st) {
-    for (const FileId &id : excluded) {
-        if (id.dev == st.st_dev && id.ino == st.st_ino) {
+    for (uint32_t i = 0; i < excluded_count; i++) {
+        if (excluded[i].dev == st.st_dev && excluded[i].ino == st.st_ino) {
             return true;
         }
     }
     return false;
 }
 
-void scan(const std::string &root, const std::string &rel, Tree *tree) {
-    DIR *dir = opendir((root + "/" + rel).c_str());
+// `full` holds the folder's path and a '/', then the path of the subfolder to walk with a
+// '/' after it (none for the folder itself); `root_len` is the length of the folder's path.
+// It is given back as it came.
+void scan_into(Buf *full, size_t root_len, Tree *tree) {
+    DIR *dir = opendir(str(full));
     if (dir == nullptr) {
         return;
     }
+    size_t dir_len = full->len;
     while (struct dirent *e = readdir(dir)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) {
             continue;
         }
-        std::string path = rel.empty() ? e->d_name : rel + "/" + e->d_name;
-        std::string full = root + "/" + path;
+        buf_resize(full, dir_len);
+        buf_append_str(full, e->d_name);
+        const char *path = str(full) + root_len + 1;
         struct stat st;
-        if (lstat(full.c_str(), &st) != 0) {
+        if (lstat(str(full), &st) != 0) {
             continue;
         }
         // A linked file is copied; a linked folder is not followed (it may lead back up).
-        if (S_ISLNK(st.st_mode) && (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) {
+        if (S_ISLNK(st.st_mode) && (stat(str(full), &st) != 0 || S_ISDIR(st.st_mode))) {
             continue;
         }
         if (is_excluded(st)) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            (*tree)[path] = Entry{true, 0, 0};
-            scan(root, path, tree);
+            tree_add(tree, path, Entry{true, 0, 0});
+            buf_append(full, "/", 1);
+            scan_into(full, root_len, tree);
         } else if (S_ISREG(st.st_mode)) {
-            (*tree)[path] = Entry{false, st.st_size, (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
+            tree_add(tree, path, Entry{false, st.st_size, (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec});
         }
     }
+    buf_resize(full, dir_len);
     closedir(dir);
 }
 
 // ---- Files on the FAT volume ----
 
-bool read_fat_file(FATFS *fs, const std::string &path, std::vector<uint8_t> *out) {
+bool read_fat_file(FATFS *fs, const char *path, Buf *out) {
     FIL f;
-    if (f_open(fs, &f, path.c_str(), FA_READ) != FR_OK) {
+    if (f_open(fs, &f, path, FA_READ) != FR_OK) {
         return false;
     }
-    out->resize(f_size(&f));
+    buf_resize(out, f_size(&f));
     UINT got = 0;
-    FRESULT r = out->empty() ? FR_OK : f_read(&f, out->data(), (UINT)out->size(), &got);
+    FRESULT r = out->len == 0 ? FR_OK : f_read(&f, out->p, (UINT)out->len, &got);
     f_close(&f);
-    return r == FR_OK && got == out->size();
+    return r == FR_OK && got == out->len;
 }
 
-FRESULT write_fat_file(FATFS *fs, const std::string &path, const std::vector<uint8_t> &data, int64_t mtime_ns) {
+FRESULT write_fat_file(FATFS *fs, const char *path, const Buf *data, int64_t mtime_ns) {
     FIL f;
-    FRESULT r = f_open(fs, &f, path.c_str(), FA_WRITE | FA_CREATE_ALWAYS);
+    FRESULT r = f_open(fs, &f, path, FA_WRITE | FA_CREATE_ALWAYS);
     if (r != FR_OK) {
         return r;
     }
     UINT written = 0;
-    r = data.empty() ? FR_OK : f_write(&f, data.data(), (UINT)data.size(), &written);
+    r = data->len == 0 ? FR_OK : f_write(&f, data->p, (UINT)data->len, &written);
     FRESULT c = f_close(&f);
-    if (r == FR_OK && written != data.size()) {
+    if (r == FR_OK && written != data->len) {
         return FR_DENIED;  // the volume is full
     }
     if (r != FR_OK || c != FR_OK) {
@@ -239,125 +409,169 @@ FRESULT write_fat_file(FATFS *fs, const std::string &path, const std::vector<uin
     // The computer keeps the file's own time, not the board's fixed clock.
     FILINFO fno = {};
     fat_time_of(mtime_ns, &fno);
-    return f_utime(fs, path.c_str(), &fno);
+    return f_utime(fs, path, &fno);
 }
 
-// Copies the volume's tree below `fat_dir` into the folder.
-void copy_out(FATFS *fs, const std::string &root, const std::string &rel) {
+// Copies the volume's tree below the folder `fat` ("/" or "/lib/") into the host folder
+// `host` (its path and a '/', then the same subfolder). Both are given back as they came.
+void copy_out(FATFS *fs, Buf *host, Buf *fat, Buf *data) {
     FF_DIR dir;
-    if (f_opendir(fs, &dir, ("/" + rel).c_str()) != FR_OK) {
+    // The volume's folders are named without the '/' after them.
+    size_t fat_len = fat->len;
+    if (fat_len > 1) {
+        fat->p[fat_len - 1] = '\0';
+    }
+    FRESULT opened = f_opendir(fs, &dir, str(fat));
+    fat->p[fat_len - 1] = '/';
+    if (opened != FR_OK) {
         return;
     }
-    std::vector<std::pair<std::string, FILINFO>> entries;
+    FILINFO *entries = nullptr;
+    uint32_t count = 0, cap = 0;
     FILINFO fno;
     while (f_readdir(&dir, &fno) == FR_OK && fno.fname[0] != '\0') {
         if (!(fno.fattrib & AM_VOL)) {
-            entries.emplace_back(fno.fname, fno);
+            if (count == cap) {
+                cap = cap < 8 ? 8 : cap * 2;
+                entries = (FILINFO *)grow(entries, cap * sizeof(FILINFO));
+            }
+            entries[count++] = fno;
         }
     }
     f_closedir(&dir);
-    for (const auto &[name, info] : entries) {
-        std::string path = rel.empty() ? name : rel + "/" + name;
-        std::string host_path = root + "/" + path;
-        if (info.fattrib & AM_DIR) {
-            mkdir(host_path.c_str(), 0755);
-            copy_out(fs, root, path);
+    size_t host_len = host->len;
+    for (uint32_t i = 0; i < count; i++) {
+        const FILINFO *info = &entries[i];
+        buf_resize(host, host_len);
+        buf_append_str(host, info->fname);
+        buf_resize(fat, fat_len);
+        buf_append_str(fat, info->fname);
+        const char *path = str(fat) + 1;
+        if (info->fattrib & AM_DIR) {
+            mkdir(str(host), 0755);
+            buf_append(host, "/", 1);
+            buf_append(fat, "/", 1);
+            copy_out(fs, host, fat, data);
             continue;
         }
-        std::vector<uint8_t> data;
-        if (!read_fat_file(fs, "/" + path, &data) || !write_host_file(host_path, data)) {
-            printk("drive mirror: could not copy %s into the folder\n", path.c_str());
+        if (!read_fat_file(fs, str(fat), data) || !write_host_file(str(host), data)) {
+            printk("drive mirror: could not copy %s into the folder\n", path);
             continue;
         }
-        struct timespec times[2] = {{host_time_of(&info), 0}, {host_time_of(&info), 0}};
-        utimensat(AT_FDCWD, host_path.c_str(), times, 0);
+        struct timespec times[2] = {{host_time_of(info), 0}, {host_time_of(info), 0}};
+        utimensat(AT_FDCWD, str(host), times, 0);
     }
+    buf_resize(host, host_len);
+    buf_resize(fat, fat_len);
+    free(entries);
 }
 
 // ---- The mirror ----
 
 struct Mirror {
-    std::string folder;
+    Buf folder;
     Tree known;    // the folder as last written to the drive
     Tree refused;  // a state already reported as not writable
+    Tree now;      // the folder as just seen
     bool started = false;
-    std::vector<uint8_t> work;
+    Buf work;
     RamDisk disk;
     int commands_fd = -1;
-    std::string pending;  // a command line not yet complete
+    Buf pending;  // command lines not yet complete
+    // Scratch kept between polls.
+    Buf path, fat_path, data, on_drive;
 };
 Mirror mirror;
+
+// The folder as it is now, into `tree`.
+void scan(Tree *tree) {
+    tree_clear(tree);
+    buf_set(&mirror.path, mirror.folder.p, mirror.folder.len);
+    buf_append(&mirror.path, "/", 1);
+    scan_into(&mirror.path, mirror.folder.len, tree);
+    tree_sort(tree);
+}
 
 // Makes the changes from `base` to `target` on a copy of the view and sends what differs.
 // With `skip_identical`, a file whose contents the drive already holds is left alone (at
 // start, so that restarting with the same folder writes nothing). False when the drive
 // refused the writes; they are then tried again at the next change or attach.
-bool apply(const Tree &base, const Tree &target, bool skip_identical) {
+bool apply(const Tree *base, const Tree *target, bool skip_identical) {
     uint32_t sectors = 0;
     const uint8_t *view = usb_host_view(&sectors);
     if (view == nullptr) {
         return false;
     }
-    mirror.work.assign(view, view + (size_t)sectors * kSector);
-    if (!ram_mount(&mirror.disk, mirror.work.data(), sectors)) {
+    buf_set(&mirror.work, view, (size_t)sectors * kSector);
+    if (!ram_mount(&mirror.disk, mirror.work.p, sectors)) {
         printk("drive mirror: the drive holds no FAT volume\n");
         return true;
     }
     FATFS *fs = &mirror.disk.vfs.fatfs;
-    std::vector<uint8_t> data, on_drive;
-    for (const auto &[path, e] : target) {
-        auto old = base.find(path);
-        if (old != base.end() && old->second == e) {
+    Buf *fat_path = &mirror.fat_path;
+    for (uint32_t i = 0; i < target->count; i++) {
+        const char *path = tree_path(target, i);
+        const Entry &e = target->items[i].e;
+        const Entry *old = tree_find(base, path);
+        if (old != nullptr && entry_equal(*old, e)) {
             continue;
         }
-        std::string fat_path = "/" + path;
+        buf_set(fat_path, "/", 1);
+        buf_append_str(fat_path, path);
         if (e.dir) {
-            FRESULT r = f_mkdir(fs, fat_path.c_str());
+            FRESULT r = f_mkdir(fs, str(fat_path));
             if (r != FR_OK && r != FR_EXIST) {
-                printk("drive mirror: cannot make folder %s (FAT error %d)\n", path.c_str(), (int)r);
+                printk("drive mirror: cannot make folder %s (FAT error %d)\n", path, (int)r);
             }
             continue;
         }
-        if (!read_host_file(mirror.folder + "/" + path, &data)) {
+        buf_set(&mirror.path, mirror.folder.p, mirror.folder.len);
+        buf_append(&mirror.path, "/", 1);
+        buf_append_str(&mirror.path, path);
+        if (!read_host_file(str(&mirror.path), &mirror.data)) {
             continue;  // gone again, or unreadable: the next poll sees it
         }
-        if (skip_identical && read_fat_file(fs, fat_path, &on_drive) && on_drive == data) {
+        if (skip_identical && read_fat_file(fs, str(fat_path), &mirror.on_drive) &&
+            buf_equal(&mirror.on_drive, &mirror.data)) {
             continue;
         }
-        FRESULT r = write_fat_file(fs, fat_path, data, e.mtime_ns);
+        FRESULT r = write_fat_file(fs, str(fat_path), &mirror.data, e.mtime_ns);
         if (r != FR_OK) {
             // A partial copy would only fill the drive: like a failed copy, it goes.
-            printk("drive mirror: cannot write %s (FAT error %d)\n", path.c_str(), (int)r);
-            f_unlink(fs, fat_path.c_str());
+            printk("drive mirror: cannot write %s (FAT error %d)\n", path, (int)r);
+            f_unlink(fs, str(fat_path));
         }
     }
     // Children before their folders.
-    for (auto it = base.rbegin(); it != base.rend(); ++it) {
-        if (target.count(it->first) == 0) {
-            FRESULT r = f_unlink(fs, ("/" + it->first).c_str());
+    for (uint32_t i = base->count; i-- > 0;) {
+        const char *path = tree_path(base, i);
+        if (tree_find(target, path) == nullptr) {
+            buf_set(fat_path, "/", 1);
+            buf_append_str(fat_path, path);
+            FRESULT r = f_unlink(fs, str(fat_path));
             if (r != FR_OK && r != FR_NO_FILE && r != FR_NO_PATH) {
-                printk("drive mirror: cannot remove %s (FAT error %d)\n", it->first.c_str(), (int)r);
+                printk("drive mirror: cannot remove %s (FAT error %d)\n", path, (int)r);
             }
         }
     }
     f_umount(fs);
-    if (memcmp(mirror.work.data(), view, mirror.work.size()) == 0) {
+    if (memcmp(mirror.work.p, view, mirror.work.len) == 0) {
         return true;  // the drive already holds the folder's state
     }
     if (usb_host_write_protected()) {
-        if (!(target == mirror.refused)) {
+        if (!tree_equal(target, &mirror.refused)) {
             printk("drive mirror: write refused: the drive is write-protected\n");
-            mirror.refused = target;
+            tree_copy(&mirror.refused, target);
         }
         return false;
     }
     uint32_t written = 0;
-    int r = usb_host_send_changes(mirror.work.data(), (uint32_t)fs->database, &written);
+    int r = usb_host_send_changes(mirror.work.p, (uint32_t)fs->database, &written);
     if (r != 0) {
-        mirror.refused = target;
+        tree_copy(&mirror.refused, target);
         return false;
     }
-    mirror.refused.clear();
+    tree_clear(&mirror.refused);
     if (written != 0) {
         printk("drive mirror: %u sectors written\n", (unsigned)written);
     }
@@ -367,88 +581,129 @@ bool apply(const Tree &base, const Tree &target, bool skip_identical) {
 void on_attached(void *arg, const uint8_t *view, uint32_t sectors, bool write_protected) {
     (void)arg;
     (void)write_protected;
-    if (mirror.folder.empty()) {
+    if (mirror.folder.len == 0) {
         return;
     }
-    Tree now;
-    scan(mirror.folder, "", &now);
-    if (!mirror.started && now.empty()) {
+    scan(&mirror.now);
+    if (!mirror.started && mirror.now.count == 0) {
         // An empty folder gets the drive's files, to edit from there.
-        mirror.work.assign(view, view + (size_t)sectors * kSector);
-        if (ram_mount(&mirror.disk, mirror.work.data(), sectors)) {
-            copy_out(&mirror.disk.vfs.fatfs, mirror.folder, "");
+        buf_set(&mirror.work, view, (size_t)sectors * kSector);
+        if (ram_mount(&mirror.disk, mirror.work.p, sectors)) {
+            buf_set(&mirror.path, mirror.folder.p, mirror.folder.len);
+            buf_append(&mirror.path, "/", 1);
+            buf_set(&mirror.fat_path, "/", 1);
+            copy_out(&mirror.disk.vfs.fatfs, &mirror.path, &mirror.fat_path, &mirror.data);
             f_umount(&mirror.disk.vfs.fatfs);
         }
         mirror.started = true;
-        mirror.known.clear();
-        scan(mirror.folder, "", &mirror.known);
-        printk("drive mirror: drive copied into %s\n", mirror.folder.c_str());
+        scan(&mirror.known);
+        printk("drive mirror: drive copied into %s\n", str(&mirror.folder));
         return;
     }
     // Otherwise the folder wins: what differs is written, what is only on the drive stays.
-    const Tree base = mirror.started ? mirror.known : Tree();
-    mirror.started = true;
-    if (apply(base, now, true)) {
-        mirror.known = now;
+    if (!mirror.started) {
+        tree_clear(&mirror.known);
+        mirror.started = true;
+    }
+    if (apply(&mirror.known, &mirror.now, true)) {
+        tree_swap(&mirror.known, &mirror.now);
     }
 }
 
-// "write SECTOR HEX": one raw write command.
-void run_command(const std::string &line) {
-    char op[16];
-    unsigned sector = 0;
-    int used = 0;
-    if (sscanf(line.c_str(), "%15s %u %n", op, &sector, &used) < 2 || strcmp(op, "write") != 0) {
-        printk("usb host: unknown command %s\n", line.c_str());
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+        return (c | 0x20) - 'a' + 10;
+    }
+    return -1;
+}
+
+// "write SECTOR HEX": one raw write command; the bytes are padded with zeros to whole
+// sectors (one at least).
+void run_command(const char *line) {
+    const char *p = line;
+    while (is_space(*p)) {
+        p++;
+    }
+    const char *op = p;
+    while (*p != '\0' && !is_space(*p)) {
+        p++;
+    }
+    bool is_write = p - op == 5 && memcmp(op, "write", 5) == 0;
+    while (is_space(*p)) {
+        p++;
+    }
+    char *end = nullptr;
+    unsigned long sector = is_write ? strtoul(p, &end, 10) : 0;
+    if (!is_write || end == p) {
+        printk("usb host: unknown command %s\n", line);
         return;
     }
-    std::vector<uint8_t> data;
-    for (size_t i = (size_t)used; i + 1 < line.size(); i += 2) {
-        unsigned byte;
-        if (sscanf(line.c_str() + i, "%2x", &byte) != 1) {
+    p = end;
+    while (is_space(*p)) {
+        p++;
+    }
+    Buf *data = &mirror.data;
+    data->len = 0;
+    for (; p[0] != '\0' && p[1] != '\0'; p += 2) {
+        int hi = hex_digit(p[0]), lo = hex_digit(p[1]);
+        if (hi < 0 || lo < 0) {
             break;
         }
-        data.push_back((uint8_t)byte);
+        uint8_t byte = (uint8_t)(hi << 4 | lo);
+        buf_append(data, &byte, 1);
     }
-    data.resize((data.size() + kSector - 1) / kSector * kSector);
-    if (data.empty()) {
-        data.resize(kSector);
-    }
-    usb_host_write_command(data.data(), sector, (uint32_t)(data.size() / kSector));
+    size_t padded = (data->len + kSector - 1) / kSector * kSector;
+    buf_resize_zero(data, padded == 0 ? kSector : padded);
+    usb_host_write_command(data->p, (uint32_t)sector, (uint32_t)(data->len / kSector));
 }
 
 void read_commands(void) {
     if (mirror.commands_fd < 0) {
         return;
     }
-    char chunk[4096];
+    Buf *pending = &mirror.pending;
     ssize_t n;
-    while ((n = read(mirror.commands_fd, chunk, sizeof(chunk))) > 0) {
-        mirror.pending.append(chunk, (size_t)n);
-    }
-    size_t nl;
-    while ((nl = mirror.pending.find('\n')) != std::string::npos) {
-        std::string line = mirror.pending.substr(0, nl);
-        mirror.pending.erase(0, nl + 1);
-        if (!line.empty()) {
-            run_command(line);
+    for (;;) {
+        buf_reserve(pending, pending->len + 4096);
+        n = read(mirror.commands_fd, pending->p + pending->len, 4096);
+        if (n <= 0) {
+            break;
         }
+        pending->len += (size_t)n;
     }
+    size_t at = 0;
+    uint8_t *nl;
+    while ((nl = (uint8_t *)memchr(pending->p + at, '\n', pending->len - at)) != nullptr) {
+        *nl = '\0';
+        if (nl != pending->p + at) {
+            run_command((const char *)pending->p + at);
+        }
+        at = (size_t)(nl - pending->p) + 1;
+    }
+    memmove(pending->p, pending->p + at, pending->len - at);
+    buf_resize(pending, pending->len - at);
 }
 
 void on_poll(void *arg) {
     (void)arg;
     read_commands();
-    if (mirror.folder.empty() || !mirror.started) {
+    if (mirror.folder.len == 0 || !mirror.started) {
         return;
     }
-    Tree now;
-    scan(mirror.folder, "", &now);
-    if (now == mirror.known || (!mirror.refused.empty() && now == mirror.refused)) {
+    scan(&mirror.now);
+    if (tree_equal(&mirror.now, &mirror.known) ||
+        (mirror.refused.count != 0 && tree_equal(&mirror.now, &mirror.refused))) {
         return;
     }
-    if (apply(mirror.known, now, false)) {
-        mirror.known = now;
+    if (apply(&mirror.known, &mirror.now, false)) {
+        tree_swap(&mirror.known, &mirror.now);
     }
 }
 
@@ -458,14 +713,16 @@ bool drive_mirror_start(const char *folder, const char *commands, const char *co
     for (; own_files != nullptr && *own_files != nullptr; own_files++) {
         struct stat st;
         if (stat(*own_files, &st) == 0) {
-            excluded.push_back(FileId{st.st_dev, st.st_ino});
+            excluded = (FileId *)grow(excluded, (excluded_count + 1) * sizeof(FileId));
+            excluded[excluded_count++] = FileId{st.st_dev, st.st_ino};
         }
     }
     if (folder != nullptr) {
-        mirror.folder = folder;
-        while (mirror.folder.size() > 1 && mirror.folder.back() == '/') {
-            mirror.folder.pop_back();
+        size_t len = strlen(folder);
+        while (len > 1 && folder[len - 1] == '/') {
+            len--;
         }
+        buf_set(&mirror.folder, folder, len);
         if (mkdir(folder, 0755) != 0 && errno != EEXIST) {
             return false;
         }
