@@ -392,9 +392,110 @@ static ov_obj_t bitmaptools_readinto(size_t n_args, const ov_obj_t *pos_args, ov
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_readinto_obj, 0, bitmaptools_readinto);
 
+static bool is_rgb565_family(int cs) {
+    return cs == DISPLAYIO_COLORSPACE_RGB565 || cs == DISPLAYIO_COLORSPACE_RGB565_SWAPPED
+        || cs == DISPLAYIO_COLORSPACE_BGR565 || cs == DISPLAYIO_COLORSPACE_BGR565_SWAPPED;
+}
+
+static ov_obj_t bitmaptools_alphablend(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    enum { ARG_dest_bitmap, ARG_source_bitmap_1, ARG_source_bitmap_2, ARG_colorspace, ARG_factor_1, ARG_factor_2,
+        ARG_blendmode, ARG_skip_source1_index, ARG_skip_source2_index, ARG_mask };
+    static const ov_arg_t allowed_args[] = {
+        {OV_QSTR_dest_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_source_bitmap_1, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_source_bitmap_2, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_colorspace, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_factor_1, OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_factor_2, OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_blendmode, OV_ARG_KW_ONLY | OV_ARG_OBJ, {.u_rom_obj = OV_ROM_PTR(&blendmode_normal)}},
+        {OV_QSTR_skip_source1_index, OV_ARG_KW_ONLY | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_skip_source2_index, OV_ARG_KW_ONLY | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_mask, OV_ARG_KW_ONLY | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+    };
+    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
+    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    displayio_bitmap_t *dest = bitmap_arg(args[ARG_dest_bitmap].u_obj, OV_QSTR_dest_bitmap);
+    displayio_bitmap_t *s1 = bitmap_arg(args[ARG_source_bitmap_1].u_obj, OV_QSTR_source_bitmap_1);
+    displayio_bitmap_t *s2 = bitmap_arg(args[ARG_source_bitmap_2].u_obj, OV_QSTR_source_bitmap_2);
+    int colorspace = kl_enum_value(&displayio_colorspace_type, args[ARG_colorspace].u_obj, OV_QSTR_colorspace);
+    float f1 = args[ARG_factor_1].u_obj == OV_OBJ_NULL ? 0.5f
+        : (float)ov_arg_validate_obj_float_range(args[ARG_factor_1].u_obj, 0, 1, OV_QSTR_factor_1);
+    float f2 = args[ARG_factor_2].u_obj == OV_OBJ_NULL || args[ARG_factor_2].u_obj == ov_const_none ? 1.0f - f1
+        : (float)ov_arg_validate_obj_float_range(args[ARG_factor_2].u_obj, 0, 1, OV_QSTR_factor_2);
+    int blendmode = kl_enum_value(&bitmaptools_blendmode_type, args[ARG_blendmode].u_obj, OV_QSTR_blendmode);
+    if (dest->width != s1->width || dest->width != s2->width || dest->height != s1->height
+        || dest->height != s2->height || dest->bits_per_value != s1->bits_per_value
+        || dest->bits_per_value != s2->bits_per_value) {
+        ov_raise_ValueError(OV_ERROR_TEXT("Bitmap size and bits per value must match"));
+    }
+    if (colorspace == DISPLAYIO_COLORSPACE_L8) {
+        if (dest->bits_per_value != 8) {
+            ov_raise_ValueError(OV_ERROR_TEXT("For L8 colorspace, input bitmap must have 8 bits per pixel"));
+        }
+    } else if (is_rgb565_family(colorspace)) {
+        if (dest->bits_per_value != 16) {
+            ov_raise_ValueError(OV_ERROR_TEXT("For RGB colorspaces, input bitmap must have 16 bits per pixel"));
+        }
+    } else {
+        ov_raise_ValueError(OV_ERROR_TEXT("Unsupported colorspace"));
+    }
+    displayio_bitmap_t *mask = nullptr;
+    if (args[ARG_mask].u_obj != OV_OBJ_NULL && args[ARG_mask].u_obj != ov_const_none) {
+        mask = bitmap_arg(args[ARG_mask].u_obj, OV_QSTR_mask);
+        if (mask->width != dest->width || mask->height != dest->height) {
+            ov_raise_ValueError(OV_ERROR_TEXT("Mask bitmap size must match the other bitmaps"));
+        }
+        if (mask->bits_per_value != 8) {
+            ov_raise_ValueError(OV_ERROR_TEXT("Mask bitmap must have 8 bits per pixel"));
+        }
+    }
+    common_hal_bitmaptools_alphablend(dest, s1, s2, colorspace, f1, f2, (bitmaptools_blendmode_t)blendmode,
+        skip_arg(args[ARG_skip_source1_index].u_obj), skip_arg(args[ARG_skip_source2_index].u_obj), mask);
+    return ov_const_none;
+}
+static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_alphablend_obj, 0, bitmaptools_alphablend);
+
+static ov_obj_t bitmaptools_dither(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    enum { ARG_dest_bitmap, ARG_source_bitmap, ARG_source_colorspace, ARG_algorithm };
+    static const ov_arg_t allowed_args[] = {
+        {OV_QSTR_dest_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_source_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_source_colorspace, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_algorithm, OV_ARG_OBJ, {.u_rom_obj = OV_ROM_PTR(&dither_atkinson)}},
+    };
+    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
+    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    displayio_bitmap_t *dest = bitmap_arg(args[ARG_dest_bitmap].u_obj, OV_QSTR_dest_bitmap);
+    displayio_bitmap_t *source = bitmap_arg(args[ARG_source_bitmap].u_obj, OV_QSTR_source_bitmap);
+    int colorspace = kl_enum_value(&displayio_colorspace_type, args[ARG_source_colorspace].u_obj,
+        OV_QSTR_source_colorspace);
+    int algorithm = kl_enum_value(&bitmaptools_dither_algorithm_type, args[ARG_algorithm].u_obj, OV_QSTR_algorithm);
+    if (dest->width != source->width || dest->height != source->height) {
+        ov_raise_TypeError(OV_ERROR_TEXT("bitmap sizes must match"));
+    }
+    if (dest->bits_per_value != 1 && dest->bits_per_value != 16) {
+        ov_raise_TypeError(OV_ERROR_TEXT("source_bitmap must have value_count of 2 or 65536"));
+    }
+    if (colorspace == DISPLAYIO_COLORSPACE_L8) {
+        if (source->bits_per_value != 8) {
+            ov_raise_TypeError(OV_ERROR_TEXT("source_bitmap must have value_count of 8"));
+        }
+    } else if (is_rgb565_family(colorspace)) {
+        if (source->bits_per_value != 16) {
+            ov_raise_TypeError(OV_ERROR_TEXT("source_bitmap must have value_count of 65536"));
+        }
+    } else {
+        ov_raise_TypeError(OV_ERROR_TEXT("unsupported colorspace for dither"));
+    }
+    common_hal_bitmaptools_dither(dest, source, colorspace, (bitmaptools_dither_algorithm_t)algorithm);
+    return ov_const_none;
+}
+static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_dither_obj, 0, bitmaptools_dither);
+
 static const ov_rom_map_elem_t bitmaptools_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_bitmaptools)},
     {OV_ROM_QSTR(OV_QSTR_rotozoom), OV_ROM_PTR(&bitmaptools_rotozoom_obj)},
+    {OV_ROM_QSTR(OV_QSTR_alphablend), OV_ROM_PTR(&bitmaptools_alphablend_obj)},
     {OV_ROM_QSTR(OV_QSTR_replace_color), OV_ROM_PTR(&bitmaptools_replace_color_obj)},
     {OV_ROM_QSTR(OV_QSTR_fill_region), OV_ROM_PTR(&bitmaptools_fill_region_obj)},
     {OV_ROM_QSTR(OV_QSTR_boundary_fill), OV_ROM_PTR(&bitmaptools_boundary_fill_obj)},
@@ -404,6 +505,7 @@ static const ov_rom_map_elem_t bitmaptools_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_blit), OV_ROM_PTR(&bitmaptools_blit_obj)},
     {OV_ROM_QSTR(OV_QSTR_arrayblit), OV_ROM_PTR(&bitmaptools_arrayblit_obj)},
     {OV_ROM_QSTR(OV_QSTR_readinto), OV_ROM_PTR(&bitmaptools_readinto_obj)},
+    {OV_ROM_QSTR(OV_QSTR_dither), OV_ROM_PTR(&bitmaptools_dither_obj)},
     {OV_ROM_QSTR(OV_QSTR_BlendMode), OV_ROM_PTR(&bitmaptools_blendmode_type)},
     {OV_ROM_QSTR(OV_QSTR_DitherAlgorithm), OV_ROM_PTR(&bitmaptools_dither_algorithm_type)},
 };
