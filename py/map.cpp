@@ -151,7 +151,7 @@ static OV_NOINLINE bool str_texts_equal(ov_obj_t stored, ov_obj_t key, size_t ke
 }
 
 // A live stored key that is not the key's own word, against the key of the given kind.
-static inline int probe_compare(ov_obj_t stored, ov_obj_t key, int kind, size_t key_hash) {
+static inline OV_ALWAYSINLINE int probe_compare(ov_obj_t stored, ov_obj_t key, int kind, size_t key_hash) {
     if (kind == KEY_IDENTITY) {
         return PROBE_DIFFERENT;
     }
@@ -279,6 +279,68 @@ static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_l
     return map_store_new(map, &map->table[map->used], index);
 }
 
+// Probes a hashed table from pos for a key of kind KIND (a constant, so that each kind gets
+// a loop of its own tests). Sets *restart when the table was replaced under the probe (by an
+// __eq__ or the growth of a full table): the caller then starts again.
+template <int KIND>
+static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t alloc, size_t pos, ov_obj_t index,
+    size_t hash, ov_map_lookup_kind_t lookup_kind, lookup_hint_t *hint, bool *restart) {
+    ov_map_elem_t *avail_slot = NULL;
+    for (size_t left = alloc; left > 0; left--) {
+        ov_map_elem_t *slot = &table[pos];
+        ov_obj_t stored = slot->key;
+        if (stored != index) {
+            if (stored == OV_OBJ_NULL) {
+                if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+                    return NULL;
+                }
+                slot = avail_slot != NULL ? avail_slot : slot;
+                *hint = {table, (size_t)(slot - table)};
+                return map_store_new(map, slot, index);
+            }
+            if (stored == OV_OBJ_SENTINEL) {
+                if (avail_slot == NULL) {
+                    avail_slot = slot;
+                }
+                goto next;
+            }
+            {
+                int verdict = probe_compare(stored, index, KIND, hash);
+                if (verdict == PROBE_DIFFERENT) {
+                    goto next;
+                }
+                if (verdict == PROBE_ASK) {
+                    bool equal = ov_obj_equal(stored, index);
+                    if (map->table != table) {
+                        *restart = true;
+                        return NULL;
+                    }
+                    if (!equal) {
+                        goto next;
+                    }
+                }
+            }
+        }
+        *hint = {table, pos};
+        return map_found(map, table, alloc, pos, lookup_kind);
+    next:
+        if (++pos == alloc) {
+            pos = 0;
+        }
+    }
+    // Every slot visited.
+    if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+        return NULL;
+    }
+    if (avail_slot != NULL) {
+        return map_store_new(map, avail_slot, index);
+    }
+    // Every slot holds a live key.
+    ov_map_rehash(map);
+    *restart = true;
+    return NULL;
+}
+
 ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind) {
     if (lookup_kind > OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
         lookup_kind = OV_MAP_LOOKUP;
@@ -341,58 +403,27 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
             }
             return NULL;
         }
-        ov_map_elem_t *avail_slot = NULL;
         bool restart = false;
-        for (size_t left = alloc; left > 0; left--) {
-            ov_map_elem_t *slot = &table[pos];
-            ov_obj_t stored = slot->key;
-            if (stored != index) {
-                if (stored == OV_OBJ_NULL) {
-                    if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-                        return NULL;
-                    }
-                    slot = avail_slot != NULL ? avail_slot : slot;
-                    *hint = {table, (size_t)(slot - table)};
-                    return map_store_new(map, slot, index);
-                }
-                if (stored == OV_OBJ_SENTINEL) {
-                    if (avail_slot == NULL) {
-                        avail_slot = slot;
-                    }
-                    goto next;
-                }
-                int verdict = probe_compare(stored, index, kind, hash);
-                if (verdict == PROBE_DIFFERENT) {
-                    goto next;
-                }
-                if (verdict == PROBE_ASK) {
-                    bool equal = ov_obj_equal(stored, index);
-                    if (map->table != table) {
-                        restart = true;
-                        break;
-                    }
-                    if (!equal) {
-                        goto next;
-                    }
-                }
-            }
-            *hint = {table, pos};
-            return map_found(map, table, alloc, pos, lookup_kind);
-        next:
-            if (++pos == alloc) {
-                pos = 0;
-            }
+        ov_map_elem_t *slot;
+        switch (kind) {
+            case KEY_SMALL_INT:
+                slot = map_probe<KEY_SMALL_INT>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                break;
+            case KEY_QSTR:
+                slot = map_probe<KEY_QSTR>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                break;
+            case KEY_STR:
+                slot = map_probe<KEY_STR>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                break;
+            case KEY_IDENTITY:
+                slot = map_probe<KEY_IDENTITY>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                break;
+            default:
+                slot = map_probe<KEY_OTHER>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                break;
         }
         if (!restart) {
-            // Every slot visited.
-            if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-                return NULL;
-            }
-            if (avail_slot != NULL) {
-                return map_store_new(map, avail_slot, index);
-            }
-            // Every slot holds a live key.
-            ov_map_rehash(map);
+            return slot;
         }
     }
 }
