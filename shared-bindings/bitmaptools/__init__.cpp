@@ -384,7 +384,7 @@ static ov_obj_t bitmaptools_readinto(size_t n_args, const ov_obj_t *pos_args, ov
         args[ARG_reverse_pixels_in_element].u_bool, args[ARG_swap_bytes_in_element].u_bool,
         args[ARG_reverse_rows].u_bool);
     if (result < 0) {
-        ov_raise_type_arg(&ov_type_EOFError, OV_OBJ_NULL);
+        ov_raise_msg(&ov_type_EOFError, nullptr);
     } else if (result > 0) {
         ov_raise_OSError(result);
     }
