@@ -77,3 +77,12 @@ for i in range(0, 30, 2):
     delattr(o, "a%d" % i)
 o.a0 = "back"
 print(o.a0, o.a1, o.a29, hasattr(o, "a2"), getattr(o, built("a3")))
+
+
+# Texts made at run time that equal interned names work wherever names are compared.
+def kw(alpha, beta=0):
+    return alpha - beta
+
+
+print(kw(**{built("alpha"): 5, built("beta"): 2}), getattr(o, built("a" + "1")), built("kw") in globals())
+print(built("alpha") == "alpha", {built("beta"): 1}.get("beta"), "x" * 300 in {"x" * 300: 1})
