@@ -6,6 +6,7 @@
 #include "shared-bindings/bitmaptools/__init__.h"
 #include "shared-bindings/displayio/Bitmap.h"
 #include "shared-bindings/displayio/ColorConverter.h"
+#include "shared-bindings/displayio/__init__.h"
 #include "shared-bindings/util/enum.h"
 
 extern const ov_obj_module_t ov_module_bitmaptools;
@@ -31,7 +32,7 @@ KL_DEFINE_ENUM_TYPE(bitmaptools_dither_algorithm_type, OV_QSTR_DitherAlgorithm, 
 static displayio_bitmap_t *bitmap_arg(ov_obj_t obj, qstr name) {
     displayio_bitmap_t *b = (displayio_bitmap_t *)OV_OBJ_TO_PTR(ov_arg_validate_type(obj, &displayio_bitmap_type, name));
     if (common_hal_displayio_bitmap_deinited(b)) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Object has been deinitialized and can no longer be used. Create a new object."));
+        displayio_raise_deinited_error();
     }
     return b;
 }
@@ -150,7 +151,10 @@ static ov_obj_t bitmaptools_replace_color(size_t n_args, const ov_obj_t *pos_arg
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_replace_color_obj, 0, bitmaptools_replace_color);
 
-static ov_obj_t bitmaptools_fill_region(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+typedef void (*rect_op_t)(displayio_bitmap_t *dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t value);
+
+// fill_region and draw_line take the same arguments: a bitmap, two corners and a value.
+static ov_obj_t rect_value_call(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args, rect_op_t op) {
     enum { ARG_dest_bitmap, ARG_x1, ARG_y1, ARG_x2, ARG_y2, ARG_value };
     static const ov_arg_t allowed_args[] = {
         {OV_QSTR_dest_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
@@ -164,9 +168,12 @@ static ov_obj_t bitmaptools_fill_region(size_t n_args, const ov_obj_t *pos_args,
     ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
     displayio_bitmap_t *dest = bitmap_arg(args[ARG_dest_bitmap].u_obj, OV_QSTR_dest_bitmap);
     uint32_t value = value_arg(dest, args[ARG_value].u_obj, OV_ERROR_TEXT("out of range of target"));
-    common_hal_bitmaptools_fill_region(dest, args[ARG_x1].u_int, args[ARG_y1].u_int, args[ARG_x2].u_int,
-        args[ARG_y2].u_int, value);
+    op(dest, args[ARG_x1].u_int, args[ARG_y1].u_int, args[ARG_x2].u_int, args[ARG_y2].u_int, value);
     return ov_const_none;
+}
+
+static ov_obj_t bitmaptools_fill_region(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    return rect_value_call(n_args, pos_args, kw_args, common_hal_bitmaptools_fill_region);
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_fill_region_obj, 0, bitmaptools_fill_region);
 
@@ -198,22 +205,7 @@ static ov_obj_t bitmaptools_boundary_fill(size_t n_args, const ov_obj_t *pos_arg
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_boundary_fill_obj, 0, bitmaptools_boundary_fill);
 
 static ov_obj_t bitmaptools_draw_line(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_dest_bitmap, ARG_x1, ARG_y1, ARG_x2, ARG_y2, ARG_value };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_dest_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_x1, OV_ARG_REQUIRED | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_y1, OV_ARG_REQUIRED | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_x2, OV_ARG_REQUIRED | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_y2, OV_ARG_REQUIRED | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_value, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    displayio_bitmap_t *dest = bitmap_arg(args[ARG_dest_bitmap].u_obj, OV_QSTR_dest_bitmap);
-    uint32_t value = value_arg(dest, args[ARG_value].u_obj, OV_ERROR_TEXT("out of range of target"));
-    common_hal_bitmaptools_draw_line(dest, args[ARG_x1].u_int, args[ARG_y1].u_int, args[ARG_x2].u_int,
-        args[ARG_y2].u_int, value);
-    return ov_const_none;
+    return rect_value_call(n_args, pos_args, kw_args, common_hal_bitmaptools_draw_line);
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmaptools_draw_line_obj, 0, bitmaptools_draw_line);
 

@@ -19,6 +19,17 @@ static int32_t clamp(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// Orders a pair of edges and limits both to 0..limit.
+static void order_clamp(int32_t *lo, int32_t *hi, int32_t limit) {
+    if (*lo > *hi) {
+        int32_t t = *lo;
+        *lo = *hi;
+        *hi = t;
+    }
+    *lo = clamp(*lo, 0, limit);
+    *hi = clamp(*hi, 0, limit);
+}
+
 // Marks [x1, x2) x [y1, y2) dirty (the bitmap clips it).
 static void mark_dirty(displayio_bitmap_t *b, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     displayio_area_t a = {clamp16(x1), clamp16(y1), clamp16(x2), clamp16(y2), nullptr};
@@ -35,18 +46,10 @@ void common_hal_bitmaptools_rotozoom(displayio_bitmap_t *self, int16_t ox, int16
     float angle, float scale, int64_t skip_index) {
     int32_t dc0x = dest_clip0_x, dc1x = dest_clip1_x, dc0y = dest_clip0_y, dc1y = dest_clip1_y;
     int32_t sc0x = source_clip0_x, sc1x = source_clip1_x, sc0y = source_clip0_y, sc1y = source_clip1_y;
-    if (dc0x > dc1x) { int32_t t = dc0x; dc0x = dc1x; dc1x = t; }
-    if (dc0y > dc1y) { int32_t t = dc0y; dc0y = dc1y; dc1y = t; }
-    if (sc0x > sc1x) { int32_t t = sc0x; sc0x = sc1x; sc1x = t; }
-    if (sc0y > sc1y) { int32_t t = sc0y; sc0y = sc1y; sc1y = t; }
-    dc0x = clamp(dc0x, 0, self->width);
-    dc1x = clamp(dc1x, 0, self->width);
-    dc0y = clamp(dc0y, 0, self->height);
-    dc1y = clamp(dc1y, 0, self->height);
-    sc0x = clamp(sc0x, 0, source->width);
-    sc1x = clamp(sc1x, 0, source->width);
-    sc0y = clamp(sc0y, 0, source->height);
-    sc1y = clamp(sc1y, 0, source->height);
+    order_clamp(&dc0x, &dc1x, self->width);
+    order_clamp(&dc0y, &dc1y, self->height);
+    order_clamp(&sc0x, &sc1x, source->width);
+    order_clamp(&sc0y, &sc1y, source->height);
     if (!(scale > 0.0f) || !isfinite(angle)) {
         return;  // nothing of the source is visible
     }
@@ -94,12 +97,8 @@ void common_hal_bitmaptools_rotozoom(displayio_bitmap_t *self, int16_t ox, int16
 
 void common_hal_bitmaptools_fill_region(displayio_bitmap_t *dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     uint32_t value) {
-    if (x1 > x2) { int32_t t = x1; x1 = x2; x2 = t; }
-    if (y1 > y2) { int32_t t = y1; y1 = y2; y2 = t; }
-    x1 = clamp(x1, 0, dest->width);
-    x2 = clamp(x2, 0, dest->width);
-    y1 = clamp(y1, 0, dest->height);
-    y2 = clamp(y2, 0, dest->height);
+    order_clamp(&x1, &x2, dest->width);
+    order_clamp(&y1, &y2, dest->height);
     mark_dirty(dest, x1, y1, x2, y2);
     for (int32_t y = y1; y < y2; y++) {
         for (int32_t x = x1; x < x2; x++) {
