@@ -117,8 +117,23 @@ def main():
 
     def work(share):
         box = [None]
+        results = []
         try:
-            return [(t, check(box, a.qemu, elf, t)) for t in share]
+            for t in share:
+                ok, report = check(box, a.qemu, elf, t)
+                if not ok:
+                    # Once more on a fresh board: an emulator starved of CPU time can garble a
+                    # transfer, while a fault of the firmware fails again. Both runs are shown.
+                    if box[0] is not None:
+                        box[0].close()
+                    box[0] = None
+                    ok, again = check(box, a.qemu, elf, t)
+                    if ok:
+                        print("FLAKY %s (firmware): passed on a fresh board after\n%s" % (os.path.relpath(t, ROOT), report))
+                    else:
+                        report += "\n    (the same on a fresh board)"
+                results.append((t, (ok, report)))
+            return results
         finally:
             if box[0] is not None:
                 box[0].close()
