@@ -71,7 +71,7 @@ class Board:
 
 
 def check(board_box, qemu, elf, script):
-    want_rc, want = pyrun.expected_for(script)
+    want_rc, want = pyrun.expected_for(script, "firmware")
     with open(script, "rb") as f:
         source = f.read()
     try:

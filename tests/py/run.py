@@ -44,8 +44,12 @@ def run(cmd, cwd, env):
         return "timeout", e.stdout or b"", e.stderr or b""
 
 
-def expected_for(script):
+def expected_for(script, variant=None):
+    """(exit status, output) a script must give: its .exp (or, for a build variant such as
+    "firmware" whose module set differs, its .<variant>.exp when there is one), else CPython's."""
     exp = script[:-3] + ".exp"
+    if variant and os.path.exists(script[:-3] + "." + variant + ".exp"):
+        exp = script[:-3] + "." + variant + ".exp"
     if os.path.exists(exp):
         with open(exp, "rb") as f:
             data = f.read()
@@ -64,7 +68,7 @@ def expected_for(script):
 def check(script, binary, env):
     want_rc, want = expected_for(script)
     rc, out, err = run([binary, "run", os.path.basename(script)], os.path.dirname(script), env)
-    # The console ends lines with CR LF, as a serial terminal wants them.
+    # The board's console ends lines with CR LF; kelvantir run writes LF.
     out = out.replace(b"\r\n", b"\n")
     err = err.replace(b"\r\n", b"\n")
     got_rc = rc if rc == "timeout" else (0 if rc == 0 else (1 if rc == 1 else rc))
