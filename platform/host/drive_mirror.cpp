@@ -353,7 +353,7 @@ void scan_into(Buf *full, size_t root_len, Tree *tree) {
         }
         buf_resize(full, dir_len);
         buf_append_str(full, e->d_name);
-        const char *path = str(full) + root_len + 1;
+        const char *path = (const char *)full->p + root_len + 1;
         struct stat st;
         if (lstat(str(full), &st) != 0) {
             continue;
@@ -446,7 +446,7 @@ void copy_out(FATFS *fs, Buf *host, Buf *fat, Buf *data) {
         buf_append_str(host, info->fname);
         buf_resize(fat, fat_len);
         buf_append_str(fat, info->fname);
-        const char *path = str(fat) + 1;
+        const char *path = (const char *)fat->p + 1;
         if (info->fattrib & AM_DIR) {
             mkdir(str(host), 0755);
             buf_append(host, "/", 1);
