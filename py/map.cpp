@@ -197,7 +197,7 @@ static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t
     return slot;
 }
 
-// Where a key was last found or stored in a hashed map, by (table, key hash). Only a hint:
+// Where a key was last found or stored in a map, by (table, key). Only a hint:
 // a slot is used only while it is in the table and holds the key itself or an equal str,
 // so a stale entry (a table freed and reused, a key deleted or moved by a rehash) just
 // misses. The one-byte hashes of names make their probe runs long; attribute and name
