@@ -1193,7 +1193,10 @@ static void compile_try_finally(compiler_t *comp, ov_parse_node_t pn_body, size_
     }
     EMIT_ARG(load_const_tok, OV_TOKEN_KW_NONE);
     EMIT_ARG(label_assign, l_finally_block);
+    // A return or an unwind that passes through leaves two words of state here, not one.
+    EMIT_ARG(adjust_stack_size, 1);
     compile_node(comp, ((ov_parse_node_struct_t *)pn_finally)->nodes[0]);
+    EMIT_ARG(adjust_stack_size, -1);
     compile_decrease_except_level(comp);
 }
 

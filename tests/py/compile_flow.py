@@ -151,3 +151,22 @@ def gen():
     yield from range(x or 3, 5)
 
 print(list(gen()))
+
+# A return or break passing through a finally leaves more state under the finally body than a
+# normal exit: the body's own deep expressions must still find their frame big enough.
+def ret_through_finally(a):
+    try:
+        return a
+    finally:
+        print(a, 1, 2, [a, (a, a)], {a: (a, 1)})
+        print(a)
+print(ret_through_finally("A"))
+def break_through_finally(x):
+    for i in range(3):
+        try:
+            if i == 1:
+                break
+        finally:
+            print(x, i, [i, (i, [x, x])])
+    return x
+print(break_through_finally("B"))
