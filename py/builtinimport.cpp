@@ -328,6 +328,8 @@ ov_obj_t ov_import_from(ov_obj_t module, qstr name) {
 }
 
 void ov_import_all(ov_obj_t module) {
+    // A replaced __import__ may hand back anything.
+    ov_arg_validate_type(module, &ov_type_module, OV_QSTR_module);
     ov_map_t *map = &((ov_obj_module_t *)OV_OBJ_TO_PTR(module))->globals->map;
     for (size_t i = 0; i < map->alloc; i++) {
         if (!ov_map_slot_is_filled(map, i)) {
