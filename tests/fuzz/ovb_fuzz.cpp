@@ -51,6 +51,13 @@ static bool expected_exception(ov_obj_t exc) {
 }
 
 // Runs the module body; any Python exception is a fine outcome.
+// Outside the frame that the loader's raise unwinds, so a root of every collection: the
+// module context and the code tree are reachable from nothing else while they are built.
+static ov_compiled_module_t cm;
+void port_gc_collect(void) {
+    gc_collect_root((void **)&cm, sizeof(cm) / sizeof(void *));
+}
+
 static void run_module(ov_compiled_module_t *cm) {
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
@@ -69,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ov_pystack_init(pystack, (byte *)pystack + sizeof(pystack));
     gc_init(heap, (char *)heap + sizeof(heap));
     ov_init();
-    static ov_compiled_module_t cm; // outside the frame that the loader's raise unwinds
     cm.context = nullptr;
+    cm.rc = nullptr;
     volatile bool loaded = false;
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
