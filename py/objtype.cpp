@@ -744,16 +744,21 @@ static void super_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind
     ov_print_str(print, ">");
 }
 
+// What super(type, obj) needs of its two arguments, for both of its forms.
+static void super_check(ov_obj_t type, ov_obj_t obj) {
+    if (!ov_obj_is_type(type, &ov_type_type)) {
+        ov_raise_TypeError(OV_ERROR_TEXT("first argument to super() must be type"));
+    }
+    ov_obj_t obj_type = ov_obj_is_type(obj, &ov_type_type) ? obj : OV_OBJ_FROM_PTR(ov_obj_get_type(obj));
+    if (!ov_obj_is_subclass_fast(obj_type, type)) {
+        ov_raise_TypeError(NULL);
+    }
+}
+
 static ov_obj_t super_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     (void)type_in;
     ov_arg_check_num(n_args, n_kw, 2, 2, false);
-    if (!ov_obj_is_type(args[0], &ov_type_type)) {
-        ov_raise_TypeError(OV_ERROR_TEXT("first argument to super() must be type"));
-    }
-    ov_obj_t obj_type = ov_obj_is_type(args[1], &ov_type_type) ? args[1] : OV_OBJ_FROM_PTR(ov_obj_get_type(args[1]));
-    if (!ov_obj_is_subclass_fast(obj_type, args[0])) {
-        ov_raise_TypeError(NULL);
-    }
+    super_check(args[0], args[1]);
     ov_obj_super_t *o = ov_obj_malloc(ov_obj_super_t, &ov_type_super);
     o->type = args[0];
     o->obj = args[1];
@@ -824,6 +829,9 @@ OV_DEFINE_CONST_OBJ_TYPE(ov_type_super, OV_QSTR_super, OV_TYPE_FLAG_NONE,
 
 // The interpreter's super().name: dest holds (super, class, self) and gets (method, self).
 void ov_load_super_method(qstr attr, ov_obj_t *dest) {
+    // The class comes from the method's cell and self from its first local; either may have
+    // been rebound since (or forged in a compiled file).
+    super_check(dest[1], dest[2]);
     ov_obj_super_t super = {{&ov_type_super}, dest[1], dest[2]};
     ov_load_method(OV_OBJ_FROM_PTR(&super), attr, dest);
 }

@@ -142,3 +142,18 @@ class WithNew:
         o.v = v
         return o
 print(WithNew(9).v)
+
+# super() checks that self is still an instance of the method's class
+class SuperBase:
+    def f(self):
+        return "base"
+class SuperChild(SuperBase):
+    def f(self):
+        return "child>" + super().f()
+    def rebound(self):
+        self = 5
+        try:
+            return super().f()
+        except TypeError:
+            return "TypeError"
+print(SuperChild().f(), SuperChild().rebound())
