@@ -35,6 +35,11 @@ def find_tests(paths):
     return found
 
 
+def set_timeout(seconds):
+    global TIMEOUT
+    TIMEOUT = seconds
+
+
 def run(cmd, cwd, env):
     try:
         p = subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
@@ -101,9 +106,13 @@ def main():
     ap.add_argument("--kelvantir", required=True)
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--label", default="")
+    # A binary that collects before every allocation (and more so one under the sanitizers)
+    # runs the heavier scripts many times slower.
+    ap.add_argument("--timeout", type=int, default=TIMEOUT)
     ap.add_argument("-j", type=int, default=os.cpu_count() or 2)
     ap.add_argument("paths", nargs="*")
     a = ap.parse_args()
+    set_timeout(a.timeout)
     binary = os.path.abspath(a.kelvantir)
     env = dict(os.environ)
     for kv in a.env:
