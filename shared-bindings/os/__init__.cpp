@@ -3,6 +3,7 @@
 
 #include "extmod/vfs.h"
 #include "py/runtime.h"
+#include "shared-bindings/util/setting_args.h"
 #include "shared-bindings/os/__init__.h"
 
 static ov_obj_t os_uname(void) {
@@ -92,17 +93,9 @@ static ov_obj_t os_ilistdir(size_t n_args, const ov_obj_t *args) {
 static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(os_ilistdir_obj, 0, 1, os_ilistdir);
 
 static ov_obj_t os_getenv(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_key, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_default, OV_ARG_OBJ, {.u_rom_obj = OV_ROM_NONE}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    ov_obj_t key = args[0].u_obj;
-    if (!ov_obj_is_str(key)) {
-        ov_arg_validate_type(key, &ov_type_str, OV_QSTR_key);  // raises the TypeError
-    }
-    return common_hal_os_getenv(ov_obj_str_get_str(key), args[1].u_obj);
+    ov_obj_t default_value;
+    const char *key = kl_parse_setting_args(n_args, pos_args, kw_args, &default_value);
+    return common_hal_os_getenv(key, default_value);
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(os_getenv_obj, 1, os_getenv);
 
