@@ -2486,7 +2486,7 @@ ov_raw_code_t *ov_compile_to_raw_code(ov_parse_tree_t *parse_tree, qstr source_f
     // Everything the compilation owns is released whether it succeeds, reports a compile
     // error or is cut short by an exception (MemoryError, "bytecode overflow").
     ov_raw_code_t *volatile rc = nullptr;
-    bool raised = false;
+    volatile bool raised = false; // volatile: set after the non-local exit lands here
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
         rc = compile_body(comp, parse_tree, source_file, context);
