@@ -68,6 +68,17 @@ static void print_float_field(const ov_print_t *print, ov_float_t f, char fmt, i
         len--;
         width--;
     }
+    if (fill == '0' && (flags & PF_FLAG_PAD_AFTER_SIGN) && (flags & PF_FLAG_SHOW_COMMA)) {
+        // The zeros are grouped as more digits of the integer part.
+        char sep = (char)(flags >> PF_FLAG_SEP_POS);
+        int int_len = 0;
+        while (int_len < len && ((s[int_len] >= '0' && s[int_len] <= '9') || s[int_len] == sep)) {
+            int_len++;
+        }
+        ov_print_strn(print, s, (size_t)int_len, flags & ~((1 << PF_FLAG_SEP_POS) - 1), fill, width - (len - int_len));
+        print->print_strn(print->data, s + int_len, (size_t)(len - int_len));
+        return;
+    }
     ov_print_strn(print, s, (size_t)len, flags & (PF_FLAG_LEFT_ADJUST | PF_FLAG_CENTER_ADJUST), fill, width);
 }
 
@@ -112,13 +123,14 @@ static size_t char_text(ov_int_t c, byte *buf) {
 }
 
 // An integer field. The printf engine lays out sign, prefix, zero fill and grouping; the
-// cases it does not cover ("=" alignment with another fill character, and the "0o" prefix)
-// are composed here from its digits.
+// cases it does not cover ("=" alignment with another fill character, zeros as a plain fill
+// of an explicitly right-aligned field, and the "0o" prefix) are composed here from its digits.
 static void print_int_field(const ov_print_t *print, ov_obj_t x, int base, char base_char, int flags, char fill,
     int width, int prec) {
     bool octal_letter = base == 8 && (flags & PF_FLAG_SHOW_PREFIX);
-    bool pad_after_sign = (flags & PF_FLAG_PAD_AFTER_SIGN) && fill != '0';
-    if (!octal_letter && !pad_after_sign) {
+    bool sign_aware = (flags & PF_FLAG_PAD_AFTER_SIGN) != 0;
+    bool plain_zero_fill = fill == '0' && !sign_aware && !(flags & (PF_FLAG_LEFT_ADJUST | PF_FLAG_CENTER_ADJUST));
+    if (!octal_letter && !(sign_aware && fill != '0') && !plain_zero_fill) {
         ov_print_ov_int(print, x, base, base_char, flags, fill, width, prec);
         return;
     }
@@ -144,7 +156,7 @@ static void print_int_field(const ov_print_t *print, ov_obj_t x, int base, char 
         head[hl++] = base == 2 ? 'b' : base == 8 ? 'o' : (base_char == 'A' ? 'X' : 'x');
     }
     int pad = width - (int)(hl + dl);
-    if (fill == '0' || (flags & PF_FLAG_PAD_AFTER_SIGN)) {
+    if (sign_aware) {
         print->print_strn(print->data, head, hl);
         ov_print_strn(print, "", 0, 0, fill, pad);
         print->print_strn(print->data, d, dl);

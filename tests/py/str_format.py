@@ -24,3 +24,11 @@ for bad, arg in [("{", 3), ("}", 3), ("{0}{}", 3), ("{}{0}", 3), ("{:s}", 3), ("
 for w in (5, 6, 7, 8, 9, 10):
     print(w, "{:0{}}".format(1234, str(w) + ","), "{:0{}}".format(-1234, str(w) + "_"), "{:+0{},}".format(12, w))
 print("{:08,.1f}".format(1234.5), "{:010,.2f}".format(-1234.5))
+# an explicitly right-aligned field takes zeros as a plain fill; "=" (or a leading 0) pads
+# after the sign, grouping the zeros of floats as well as of integers
+for f in ['>010,', '0>10,', '=010,', '<010,', '^010,', '>#010x', '<#010o', '=#010o', '>010_', '0>+10,']:
+    print(repr(f), ('{:' + f + '}').format(1234), ('{:' + f + '}').format(-1234))
+for w in (6, 9, 10, 11, 13):
+    for v in (1234.5, -1234.5, 0.25, 12.0):
+        print(w, "{:0{}}".format(v, str(w) + ",.1f"), "{:0{}}".format(v, str(w) + "_.2f"), "{:+0{},.0f}".format(v, w), "{:=0{},.1e}".format(v, w))
+print("{:010,.1%}".format(123.456), "{:012,g}".format(1234.5), "{:>010,.1f}".format(-1234.5))
