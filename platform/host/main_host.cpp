@@ -11,13 +11,14 @@
 
 #include "platform/host/drive_mirror.h"
 #include "platform/host/host.h"
+#include "platform/host/peripherals.h"
 #include "platform/host/run_file.h"
 #include "supervisor/shared/run_cycle.h"
 #include "supervisor/shared/serial.h"
 
 static const char usage[] =
     "usage: kelvantir [--flash PATH] [--log PATH] [--drive DIR]   boot the simulated board on this terminal\n"
-    "       kelvantir run FILE.py [ARGS...]         run one file in a fresh interpreter\n"
+    "       kelvantir [--board-config FILE] run FILE.py [ARGS...]   run one file in a fresh interpreter\n"
     "       kelvantir --version\n"
     "\n"
     "  --flash PATH  flash image holding the drive (default ./kelvantir-flash.bin)\n"
@@ -29,6 +30,8 @@ static const char usage[] =
     "                to the drive; then every change saved in DIR is written to the drive\n"
     "  --usb-host-commands PATH  lines \"write SECTOR HEX\" read from the file or pipe PATH are\n"
     "                sent by the simulated USB host as raw sector writes (for tests)\n"
+    "  --board-config FILE  attach the simulated peripherals listed in FILE (one per line:\n"
+    "                `kind bus-or-pin key=value ...`, e.g. `i2c_regs flexcomm2_lpi2c2 address=0x50`)\n"
     "On the console, Ctrl-] then q leaves the simulator.\n";
 
 // The console moves to a new pseudo-terminal, as a board's USB serial port appears on a
@@ -60,6 +63,15 @@ static bool console_on_new_pty(void) {
 }
 
 int main(int argc, char **argv) {
+    if (argc >= 4 && strcmp(argv[1], "--board-config") == 0 && strcmp(argv[3], "run") == 0) {
+        // The one-file runner with peripherals: the configuration comes first.
+        if (!host_board_config_load(argv[2])) {
+            return 2;
+        }
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc >= 2 && strcmp(argv[1], "run") == 0) {
         if (argc < 3) {
             fputs(usage, stderr);
@@ -90,6 +102,10 @@ int main(int argc, char **argv) {
             drive_dir = argv[++i];
         } else if (strcmp(argv[i], "--usb-host-commands") == 0 && i + 1 < argc) {
             usb_commands = argv[++i];
+        } else if (strcmp(argv[i], "--board-config") == 0 && i + 1 < argc) {
+            if (!host_board_config_load(argv[++i])) {
+                return 2;
+            }
         } else if (strcmp(argv[i], "--serial-pty") == 0) {
             serial_pty = true;
         } else {
