@@ -4,6 +4,7 @@
 #include "extmod/vfs.h"
 #include "py/runtime.h"
 #include "py/stream.h"
+#include "shared-bindings/displayio/Bitmap.h"
 #include "shared-bindings/displayio/ColorConverter.h"
 #include "shared-bindings/displayio/__init__.h"
 #include "shared-bindings/gifio/GifWriter.h"
@@ -99,11 +100,20 @@ static ov_obj_t gifwriter_add_frame(size_t n_args, const ov_obj_t *pos_args, ov_
     ov_buffer_info_t bufinfo;
     ov_get_buffer_raise(args[ARG_bitmap].u_obj, &bufinfo, OV_BUFFER_READ);
     size_t bytes_per_pixel = self->colorspace == DISPLAYIO_COLORSPACE_L8 ? 1 : 2;
-    size_t need = (size_t)self->width * (size_t)self->height * bytes_per_pixel;
+    size_t row_bytes = (size_t)self->width * bytes_per_pixel;
+    // A Bitmap's rows are whole words: an odd-width one has padding at the end of each row.
+    ov_obj_t source = args[ARG_bitmap].u_obj;
+    if (ov_obj_is_type(source, &displayio_bitmap_type)) {
+        displayio_bitmap_t *b = (displayio_bitmap_t *)OV_OBJ_TO_PTR(source);
+        if (b->bits_per_value == 8 * bytes_per_pixel && b->width >= self->width) {
+            row_bytes = (size_t)b->stride * sizeof(uint32_t);
+        }
+    }
+    size_t need = (size_t)(self->height - 1) * row_bytes + (size_t)self->width * bytes_per_pixel;
     if (bufinfo.len < need) {
         ov_raise_IndexError_varg(OV_ERROR_TEXT("%q out of range"), OV_QSTR_bitmap);
     }
-    common_hal_gifio_gifwriter_add_frame(self, &bufinfo, (uint16_t)floorf(delay * 100.0f));
+    common_hal_gifio_gifwriter_add_frame(self, &bufinfo, row_bytes, (uint16_t)floorf(delay * 100.0f));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(gifwriter_add_frame_obj, 1, gifwriter_add_frame);

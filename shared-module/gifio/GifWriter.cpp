@@ -166,7 +166,8 @@ static inline uint8_t index_of(const gifio_gifwriter_t *self, uint16_t p, int x,
     return (uint8_t)(((c1 >> 1) & 0x60) | ((c2 >> 3) & 0x1C) | (c3 >> 6));
 }
 
-void common_hal_gifio_gifwriter_add_frame(gifio_gifwriter_t *self, const ov_buffer_info_t *data, uint16_t delay) {
+void common_hal_gifio_gifwriter_add_frame(gifio_gifwriter_t *self, const ov_buffer_info_t *data, size_t row_bytes,
+    uint16_t delay) {
     if (delay != 0) {
         static const uint8_t gce[] = {0x21, 0xF9, 0x04, 0x04};
         put_bytes(self, gce, sizeof(gce));
@@ -184,7 +185,7 @@ void common_hal_gifio_gifwriter_add_frame(gifio_gifwriter_t *self, const ov_buff
     flush_data(self);
 
     // The image data fills the buffer exactly once.
-    const uint8_t *bytes = (const uint8_t *)data->buf;
+    const uint8_t *row = (const uint8_t *)data->buf;
     bool gray = self->colorspace == DISPLAYIO_COLORSPACE_L8;
     int x = 0, y = 0;
     size_t pixels = (size_t)self->width * (size_t)self->height;
@@ -195,15 +196,16 @@ void common_hal_gifio_gifwriter_add_frame(gifio_gifwriter_t *self, const ov_buff
         *out++ = 0x80;  // clear
         for (size_t k = 0; k < n; k++, i++) {
             if (gray) {
-                *out++ = bytes[i] >> 1;
+                *out++ = row[x] >> 1;
             } else {
                 uint16_t p;
-                memcpy(&p, bytes + 2 * i, 2);
+                memcpy(&p, row + 2 * x, 2);
                 *out++ = index_of(self, p, x, y);
-                if (++x == self->width) {
-                    x = 0;
-                    y++;
-                }
+            }
+            if (++x == self->width) {
+                x = 0;
+                y++;
+                row += row_bytes;
             }
         }
     }
