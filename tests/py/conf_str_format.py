@@ -1,0 +1,28 @@
+s = "abcabcabc"
+print(s.find("c", 3), s.find("c", -2), s.find("c", 3, 5), s.rfind("a", 0, 5), s.find(""), s.find("", 20), s.rfind(""), s.count("abc", 1), s.count(""), s.count("bc", 0, 5))
+print(s.index("b", 2), s.rindex("b", 0, 7), s.startswith("bc", 1), s.startswith("bc", 1, 2), s.endswith("ab", 0, 7), s.endswith(("x", "c")))
+print("a,b,c,d".split(",", 2), "a,b,c,d".rsplit(",", 2), "a,,b".split(","), ",a,".split(","), "".split(","), "".split(), "  ".split(), "a b  c".split(None, 1), "abc".split("abc"))
+print("one\ntwo\r\nthree\rfour\n".splitlines(), "x\n\ny".splitlines(), "".splitlines(), "a\n".splitlines(True))
+print("xxaxx".lstrip("x"), "xxaxx".rstrip("x"), "  a  ".lstrip(), "abc".strip("cab"), "\t\n a".strip(), "aaa".replace("a", "b", -1), "aaa".replace("a", "bb", 2), "abc".replace("", "-"), "aaa".replace("aa", "x"))
+print("a-b-c".partition("-"), "abc".partition("x"), "a-b-c".rpartition("-"), "abc".rpartition("x"))
+print("abc".center(2), "abc".center(6), "".center(3), "ABC def".lower(), "ABC def".upper(), "a1".isalpha(), "".isdigit(), "a b".isspace(), "1A".isupper(), "a1".islower())
+print("%5.1f|%-8.3f|%08.2f|%+.1f|% d|%-05d|%#o|%#x|%+x|%X|%c|%5s|%-5s|%.1s|%r" % (-2.25, 1.5, -3.75, 2.0, 7, 3, 0, 0, -255, 3054, 0x263A, "ab", "cd", "xyz", "q'"))
+print("%d%%" % 50, "%s" % None, "%s %s" % (True, [1]), "%i" % 3.9, "%3c|" % "x", "%e" % 100, "%E" % 0.5, "%g %g %g %G" % (1e-5, 123456, 1234567, 1e-10))
+print("%(x)s %(y)03d %(x)r" % {"x": "v", "y": 7}, "%.2f" % 2, "%x" % True, "%5.3d|" % 7, "%o" % -8)
+print("{:=+8}|{:0=8}|{:x<5}|{:^5}|{:.0f}|{:e}|{:%}|{:g}|{:G}|{:.3g}|{:10.3e}".format(42, -42, 1, -3, 2.5, 5, 1, 1e-7, 1e20, 3.14159, 1234.5))
+print("{:+}|{: }|{:-}|{:b}|{:#b}|{:o}|{:#o}|{:X}|{:#x}|{:c}|{:n}|{:d}".format(1, 2, 3, 10, 10, 64, 64, 255, 255, 65, 12345, True))
+print("{:,}|{:_}|{:_x}|{:,.2f}|{:>10,}|{:<+10,d}|{:010,}".format(10**9, 10**9, 2**32, 1234.5, 12345, 9999, 1234))
+print("{:5}|{:<5}|{:>5}|{:^5}|{:5}|{:>5}|{:.2}|{:.0}|{!r:5}|{!s:>5}".format("ab", 1, "ab", "ab", True, "None", "abc", "abc", "a", 12))
+print("{0[0]}".format([1]) if False else "", "{}{{}}{}".format(1, 2), "{{{}}}".format(3), "{0}{0}{1}".format("a", "b"), "{a}{b}{a}".format(a=1, b=2))
+print("{:{}}|{:{}.{}f}|{:>{w}}".format("x", 4, 3.14159, 8, 2, "r", w=6))
+w, p, v = 10, 3, 2.71828
+print(f"{v:{w}.{p}f}|{v!r:>12}|{'s':*^7}|{w:#x}|{w=}|{v:.1f}|{w + p:05d}|{[1, 2][1]}|{'{'}|{{x}}")
+name = "z"
+print(f"{name!r}", f"{name!s}", f"{name}{name}", f"{3}" f"{4}", f"a{'b'}c" "d", rf"\n{name}", f"{{{name}}}")
+d = {"k": 5}
+print(f"{d['k']}", f"{d['k']:>4}", f"{(lambda q: q * 2)(4)}", f"{'nested' + f'{1}'}")
+print(str(123).zfill(6) if hasattr("", "zfill") else "000123", "%06.2f" % 3.14159, "%-6.2f|" % 3.14159)
+print("é".encode(), "€".encode(), len("€"), len("€".encode()), "a€b"[1], "a€b".find("b"), "a€b€".rfind("€"), "€" in "a€", "a€b".index("b"), "a€b".split("€"))
+print(bytes("abc", "utf-8").decode("utf-8"), b"A\x00B".decode(), b"abc".startswith(b"ab"), b" x ".strip(), b"a-b".replace(b"-", b"+"), b"%d-%s" % (5, b"z"), b"abc".upper(), b"ABC".lower())
+print(b"abc".count(b"b"), b"abc".index(b"c"), b"a b".split(), b"1,2".split(b","), b"-".join([b"a", b"b"]), b"ab".center(6), b"a\nb".splitlines(), b"xax".partition(b"a"))
+print(b"abc"[-1], b"abc"[1:], list(b"\x00\xff"), bytes(range(3)), bytes([1]) * 3, b"ab" < b"b", b"" == b"", len(b"\x00\x00"))
