@@ -568,16 +568,17 @@ static void idct_block(const int16_t *coef, uint8_t *out, int stride) {
     }
 }
 
-static inline uint16_t ycc_to_565(int y, int cb, int cr) {
+static inline int clamp255(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// Adds the RGB colour of one YCbCr sample to the sums.
+static inline void add_rgb(int y, int cb, int cr, int *r, int *g, int *b) {
     cb -= 128;
     cr -= 128;
-    int r = y + ((91881 * cr + 32768) >> 16);
-    int g = y - ((22554 * cb + 46802 * cr - 32768) >> 16);
-    int b = y + ((116130 * cb + 32768) >> 16);
-    r = r < 0 ? 0 : r > 255 ? 255 : r;
-    g = g < 0 ? 0 : g > 255 ? 255 : g;
-    b = b < 0 ? 0 : b > 255 ? 255 : b;
-    return (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    *r += clamp255(y + ((91881 * cr + 32768) >> 16));
+    *g += clamp255(y - ((22554 * cb + 46802 * cr - 32768) >> 16));
+    *b += clamp255(y + ((116130 * cb + 32768) >> 16));
 }
 
 // Decodes one MCU into jd->samples: the luma (or gray) plane of mcu_w x mcu_h, then an 8 x 8
@@ -605,37 +606,40 @@ static JRESULT decode_mcu(JDEC *jd) {
     return JDR_OK;
 }
 
-// The MCU's pixels at 1 / 2^scale: each output pixel is the mean of its 2^scale square of
-// luma samples, with the chroma of that square (chroma samples cover mcu/8 pixels each way).
+// The MCU's pixels at 1 / 2^scale: each output pixel is the mean colour of its 2^scale square
+// of pixels (a chroma sample covers mcu / 8 pixels each way).
 static void convert_mcu(JDEC *jd, int scale, int ow, int oh) {
     int w = jd->mcu_w;
     int n = 1 << scale;
-    int sx = w / 8, sy = jd->mcu_h / 8;  // luma samples per chroma sample
+    int sx = w / 8, sy = jd->mcu_h / 8;
     const uint8_t *luma = jd->samples;
     const uint8_t *cb = jd->samples + w * jd->mcu_h, *cr = cb + 64;
     uint16_t *out = jd->out;
+    int area = n * n, half = area / 2;
     for (int oy = 0; oy < oh; oy++) {
         for (int ox = 0; ox < ow; ox++) {
             int x0 = ox * n, y0 = oy * n;
-            int sum = 0, scb = 0, scr = 0;
+            int r = 0, g = 0, b = 0;
             for (int j = 0; j < n; j++) {
                 for (int i = 0; i < n; i++) {
                     int lx = x0 + i, ly = y0 + j;
-                    sum += luma[ly * w + lx];
+                    int yv = luma[ly * w + lx];
                     if (jd->ncomp == 3) {
                         int ci = (ly / sy) * 8 + lx / sx;
-                        scb += cb[ci];
-                        scr += cr[ci];
+                        add_rgb(yv, cb[ci], cr[ci], &r, &g, &b);
+                    } else {
+                        r += yv;
                     }
                 }
             }
-            int area = n * n, half = area / 2;
-            int yv = (sum + half) / area;
+            r = (r + half) / area;
             if (jd->ncomp == 3) {
-                *out++ = ycc_to_565(yv, (scb + half) / area, (scr + half) / area);
+                g = (g + half) / area;
+                b = (b + half) / area;
             } else {
-                *out++ = (uint16_t)(((yv & 0xF8) << 8) | ((yv & 0xFC) << 3) | (yv >> 3));
+                g = b = r;
             }
+            *out++ = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
         }
     }
 }
