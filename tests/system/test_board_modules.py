@@ -108,18 +108,24 @@ class BoardTables(unittest.TestCase):
             want = "board." + board_name[pname] if pname in board_name else "microcontroller.pin." + pname
             self.assertEqual(shown, want)
 
-    def test_device_accessors_say_what_is_missing(self):
+    def test_device_accessors_give_their_bus_or_say_what_is_missing(self):
         rc, out, err = run_script("""
             import board
             for name in %r:
                 try:
-                    getattr(board, name)()
+                    print(name, type(getattr(board, name)()).__name__)
                 except NotImplementedError as e:
                     print(name, e)
             """ % sorted(ACCESSORS))
         self.assertEqual((rc, err), (0, ""))
-        self.assertEqual(out, "".join("%s %s is not available in this build\n" % (n, ACCESSORS[n])
-                                      for n in sorted(ACCESSORS)))
+        kinds = {"LPUART": "UART", "SERIAL": "UART", "UART": "UART", "SPI": "SPI"}
+        got = dict(line.split(" ", 1) for line in out.splitlines())
+        for n in sorted(ACCESSORS):
+            if ACCESSORS[n] == "busio":
+                self.assertEqual(got[n], next((v for k, v in kinds.items() if k in n), "I2C"), n)
+            else:
+                # The audio outputs come with the audio module, when the image has it.
+                self.assertIn(got[n], ("I2SOut", "audiobusio is not available in this build"), n)
 
     def test_processor_and_enumerations(self):
         self.check("""
