@@ -162,6 +162,30 @@ static displayio_bitmap_t *mask_arg(ov_obj_t obj) {
     return obj == ov_const_none ? nullptr : bitmap_arg(obj, OV_QSTR_mask);
 }
 
+// The filters of the form (bitmap, parameter, mask=None): the bitmap to change, its one
+// parameter (null when optional and not given) and the mask (null for None).
+typedef struct {
+    ov_obj_t bitmap_obj;
+    displayio_bitmap_t *bitmap;
+    ov_obj_t param;
+    displayio_bitmap_t *mask;
+} filter_args_t;
+
+static void parse_filter_args(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args, qstr param,
+    bool required, filter_args_t *out) {
+    const ov_arg_t allowed_args[] = {
+        {OV_QSTR_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
+        {(uint16_t)param, (uint16_t)((required ? OV_ARG_REQUIRED : 0) | OV_ARG_OBJ), {.u_obj = OV_OBJ_NULL}},
+        {OV_QSTR_mask, OV_ARG_OBJ, {.u_obj = ov_const_none}},
+    };
+    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
+    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    out->bitmap_obj = args[0].u_obj;
+    out->bitmap = target_arg(args[0].u_obj, OV_QSTR_bitmap);
+    out->param = args[1].u_obj;
+    out->mask = mask_arg(args[2].u_obj);
+}
+
 // ---- morph ----------------------------------------------------------------------------------
 
 static ov_obj_t bitmapfilter_morph(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
@@ -222,18 +246,11 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_morph_obj, 0, bitmapfilter_morph)
 // ---- mix ------------------------------------------------------------------------------------
 
 static ov_obj_t bitmapfilter_mix(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_bitmap, ARG_weights, ARG_mask };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_weights, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_mask, OV_ARG_OBJ, {.u_obj = ov_const_none}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    displayio_bitmap_t *bitmap = target_arg(args[ARG_bitmap].u_obj, OV_QSTR_bitmap);
-    displayio_bitmap_t *mask = mask_arg(args[ARG_mask].u_obj);
-
-    ov_obj_t weights = args[ARG_weights].u_obj;
+    filter_args_t a;
+    parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_weights, true, &a);
+    displayio_bitmap_t *bitmap = a.bitmap;
+    displayio_bitmap_t *mask = a.mask;
+    ov_obj_t weights = a.param;
     const weights_kind_t *kind = kind_of(ov_obj_get_type(weights));
     if (kind == nullptr) {
         ov_raise_ValueError_varg(OV_ERROR_TEXT("weights must be an object of type %q, %q, %q, or %q, not %q "),
@@ -254,52 +271,40 @@ static ov_obj_t bitmapfilter_mix(size_t n_args, const ov_obj_t *pos_args, ov_map
         matrix[slot] = round_to_int32((ov_float_t)scales[slot] * ov_obj_get_float(t->items[i]));
     }
     common_hal_bitmapfilter_mix(bitmap, mask, matrix);
-    return args[ARG_bitmap].u_obj;
+    return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_mix_obj, 0, bitmapfilter_mix);
 
 // ---- solarize -------------------------------------------------------------------------------
 
 static ov_obj_t bitmapfilter_solarize(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_bitmap, ARG_threshold, ARG_mask };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_threshold, OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_mask, OV_ARG_OBJ, {.u_obj = ov_const_none}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    displayio_bitmap_t *bitmap = target_arg(args[ARG_bitmap].u_obj, OV_QSTR_bitmap);
-    displayio_bitmap_t *mask = mask_arg(args[ARG_mask].u_obj);
-    ov_float_t threshold = args[ARG_threshold].u_obj == OV_OBJ_NULL ? 0.5f : ov_obj_get_float(args[ARG_threshold].u_obj);
+    filter_args_t a;
+    parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_threshold, false, &a);
+    displayio_bitmap_t *bitmap = a.bitmap;
+    displayio_bitmap_t *mask = a.mask;
+    ov_float_t threshold = a.param == OV_OBJ_NULL ? 0.5f : ov_obj_get_float(a.param);
     common_hal_bitmapfilter_solarize(bitmap, mask, round_to_int32(threshold * 256.0f));
-    return args[ARG_bitmap].u_obj;
+    return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_solarize_obj, 0, bitmapfilter_solarize);
 
 // ---- false_color ----------------------------------------------------------------------------
 
 static ov_obj_t bitmapfilter_false_color(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_bitmap, ARG_palette, ARG_mask };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_palette, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_mask, OV_ARG_OBJ, {.u_obj = ov_const_none}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    displayio_bitmap_t *bitmap = target_arg(args[ARG_bitmap].u_obj, OV_QSTR_bitmap);
+    filter_args_t a;
+    parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_palette, true, &a);
+    displayio_bitmap_t *bitmap = a.bitmap;
     displayio_palette_t *palette = (displayio_palette_t *)OV_OBJ_TO_PTR(
-        ov_arg_validate_type(args[ARG_palette].u_obj, &displayio_palette_type, OV_QSTR_palette));
+        ov_arg_validate_type(a.param, &displayio_palette_type, OV_QSTR_palette));
     ov_arg_validate_length(common_hal_displayio_palette_get_len(palette), 256, OV_QSTR_palette);
-    displayio_bitmap_t *mask = mask_arg(args[ARG_mask].u_obj);
+    displayio_bitmap_t *mask = a.mask;
     uint16_t colors[256];
     for (uint32_t i = 0; i < 256; i++) {
         uint32_t c = common_hal_displayio_palette_get_color(palette, i);
         colors[i] = (uint16_t)(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
     }
     common_hal_bitmapfilter_false_color(bitmap, mask, colors);
-    return args[ARG_bitmap].u_obj;
+    return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_false_color_obj, 0, bitmapfilter_false_color);
 
@@ -316,18 +321,12 @@ static void fill_channel(int8_t *table, int top, ov_obj_t f) {
 }
 
 static ov_obj_t bitmapfilter_lookup(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_bitmap, ARG_lookup, ARG_mask };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_bitmap, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_lookup, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_mask, OV_ARG_OBJ, {.u_obj = ov_const_none}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    displayio_bitmap_t *bitmap = target_arg(args[ARG_bitmap].u_obj, OV_QSTR_bitmap);
-    displayio_bitmap_t *mask = mask_arg(args[ARG_mask].u_obj);
+    filter_args_t a;
+    parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_lookup, true, &a);
+    displayio_bitmap_t *bitmap = a.bitmap;
+    displayio_bitmap_t *mask = a.mask;
     ov_obj_t fr, fg, fb;
-    ov_obj_t lookup = args[ARG_lookup].u_obj;
+    ov_obj_t lookup = a.param;
     if (ov_obj_is_type(lookup, &ov_type_tuple)) {
         size_t len;
         ov_obj_t *items;
@@ -348,7 +347,7 @@ static ov_obj_t bitmapfilter_lookup(size_t n_args, const ov_obj_t *pos_args, ov_
         fill_channel(table.b, 31, fb);
     }
     common_hal_bitmapfilter_lookup(bitmap, mask, &table);
-    return args[ARG_bitmap].u_obj;
+    return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_lookup_obj, 0, bitmapfilter_lookup);
 

@@ -42,6 +42,9 @@ static ov_obj_t jpegdecoder_decode(size_t n_args, const ov_obj_t *pos_args, ov_m
         {OV_QSTR_skip_dest_index, OV_ARG_KW_ONLY | OV_ARG_OBJ, {.u_obj = ov_const_none}},
     };
     jpegio_jpegdecoder_obj_t *self = (jpegio_jpegdecoder_obj_t *)OV_OBJ_TO_PTR(pos_args[0]);
+    // Whatever fails, the image is closed afterwards: it is taken out while the arguments are checked.
+    ov_obj_t source = self->data_obj;
+    self->data_obj = OV_OBJ_NULL;
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
     displayio_bitmap_t *bitmap = (displayio_bitmap_t *)OV_OBJ_TO_PTR(
@@ -63,6 +66,7 @@ static ov_obj_t jpegdecoder_decode(size_t n_args, const ov_obj_t *pos_args, ov_m
     ov_int_t y2 = args[ARG_y2].u_obj == ov_const_none ? h : ov_obj_get_int(args[ARG_y2].u_obj);
     lim.x2 = (int16_t)ov_arg_validate_int_range(x2, lim.x1, w, OV_QSTR_x2);
     lim.y2 = (int16_t)ov_arg_validate_int_range(y2, lim.y1, h, OV_QSTR_y2);
+    self->data_obj = source;
     common_hal_jpegio_jpegdecoder_decode_into(self, bitmap, scale, x, y, &lim,
         skip_arg(args[ARG_skip_source_index].u_obj), skip_arg(args[ARG_skip_dest_index].u_obj));
     return ov_const_none;

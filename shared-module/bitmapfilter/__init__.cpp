@@ -47,6 +47,19 @@ static inline int brightness(uint16_t v) {
     return (38 * r8 + 75 * g8 + 15 * b8) >> 7;
 }
 
+// Replaces every unmasked pixel's colour v (RGB565, bytes in order) by f(v).
+template <typename F>
+static void map_unmasked(displayio_bitmap_t *bitmap, displayio_bitmap_t *mask, F f) {
+    for (int y = 0; y < bitmap->height; y++) {
+        uint16_t *row = row_of(bitmap, y);
+        for (int x = 0; x < bitmap->width; x++) {
+            if (!masked(mask, x, y)) {
+                row[x] = swap16(f(swap16(row[x])));
+            }
+        }
+    }
+}
+
 // ---- morph ----------------------------------------------------------------------------------
 
 // Scratch rows, kept between calls so that repeated filtering does not allocate each time.
@@ -133,21 +146,14 @@ void common_hal_bitmapfilter_morph(displayio_bitmap_t *bitmap, displayio_bitmap_
 // ---- mix ------------------------------------------------------------------------------------
 
 void common_hal_bitmapfilter_mix(displayio_bitmap_t *bitmap, displayio_bitmap_t *mask, const int32_t matrix[12]) {
-    for (int y = 0; y < bitmap->height; y++) {
-        uint16_t *row = row_of(bitmap, y);
-        for (int x = 0; x < bitmap->width; x++) {
-            if (masked(mask, x, y)) {
-                continue;
-            }
-            uint16_t v = swap16(row[x]);
-            int64_t r5 = r5_of(v), g6 = g6_of(v), b5 = b5_of(v);
-            const int32_t *f = matrix;
-            int rr = clamp64((f[0] * r5 + f[1] * g6 + f[2] * b5 + f[3]) >> 16, 31);
-            int gg = clamp64((f[4] * r5 + f[5] * g6 + f[6] * b5 + f[7]) >> 16, 63);
-            int bb = clamp64((f[8] * r5 + f[9] * g6 + f[10] * b5 + f[11]) >> 16, 31);
-            row[x] = swap16(pack565(rr, gg, bb));
-        }
-    }
+    map_unmasked(bitmap, mask, [matrix](uint16_t v) {
+        int64_t r5 = r5_of(v), g6 = g6_of(v), b5 = b5_of(v);
+        const int32_t *f = matrix;
+        int rr = clamp64((f[0] * r5 + f[1] * g6 + f[2] * b5 + f[3]) >> 16, 31);
+        int gg = clamp64((f[4] * r5 + f[5] * g6 + f[6] * b5 + f[7]) >> 16, 63);
+        int bb = clamp64((f[8] * r5 + f[9] * g6 + f[10] * b5 + f[11]) >> 16, 31);
+        return pack565(rr, gg, bb);
+    });
 }
 
 // ---- solarize -------------------------------------------------------------------------------
@@ -158,57 +164,36 @@ static inline int signed_byte_of(int sum) {
 }
 
 void common_hal_bitmapfilter_solarize(displayio_bitmap_t *bitmap, displayio_bitmap_t *mask, int32_t threshold) {
-    for (int y = 0; y < bitmap->height; y++) {
-        uint16_t *row = row_of(bitmap, y);
-        for (int x = 0; x < bitmap->width; x++) {
-            if (masked(mask, x, y)) {
-                continue;
-            }
-            uint16_t v = swap16(row[x]);
-            int Y = brightness(v);
-            if (Y <= threshold) {
-                continue;
-            }
-            int r5 = r5_of(v), g6 = g6_of(v), b5 = b5_of(v);
-            int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
-            int U = signed_byte_of(64 * b8 - 21 * r8 - 43 * g8);
-            int V = signed_byte_of(64 * r8 - 10 * b8 - 54 * g8);
-            int64_t Yn = clamp64((int64_t)2 * threshold - Y, 255);
-            int rr = clamp64(Yn + ((91881 * V) >> 16), 255);
-            int gg = clamp64(Yn - ((22554 * U + 46802 * V) >> 16), 255);
-            int bb = clamp64(Yn + ((116130 * U) >> 16), 255);
-            row[x] = swap16((uint16_t)(((rr & 0xF8) << 8) | ((gg & 0xFC) << 3) | (bb >> 3)));
+    map_unmasked(bitmap, mask, [threshold](uint16_t v) {
+        int Y = brightness(v);
+        if (Y <= threshold) {
+            return v;
         }
-    }
+        int r5 = r5_of(v), g6 = g6_of(v), b5 = b5_of(v);
+        int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
+        int U = signed_byte_of(64 * b8 - 21 * r8 - 43 * g8);
+        int V = signed_byte_of(64 * r8 - 10 * b8 - 54 * g8);
+        int64_t Yn = clamp64((int64_t)2 * threshold - Y, 255);
+        int rr = clamp64(Yn + ((91881 * V) >> 16), 255);
+        int gg = clamp64(Yn - ((22554 * U + 46802 * V) >> 16), 255);
+        int bb = clamp64(Yn + ((116130 * U) >> 16), 255);
+        return (uint16_t)(((rr & 0xF8) << 8) | ((gg & 0xFC) << 3) | (bb >> 3));
+    });
 }
 
 // ---- false_color and lookup -----------------------------------------------------------------
 
 void common_hal_bitmapfilter_false_color(displayio_bitmap_t *bitmap, displayio_bitmap_t *mask,
     const uint16_t colors[256]) {
-    for (int y = 0; y < bitmap->height; y++) {
-        uint16_t *row = row_of(bitmap, y);
-        for (int x = 0; x < bitmap->width; x++) {
-            if (!masked(mask, x, y)) {
-                row[x] = swap16(colors[brightness(swap16(row[x]))]);
-            }
-        }
-    }
+    map_unmasked(bitmap, mask, [colors](uint16_t v) { return colors[brightness(v)]; });
 }
 
 void common_hal_bitmapfilter_lookup(displayio_bitmap_t *bitmap, displayio_bitmap_t *mask,
     const bitmapfilter_lookup_table_t *table) {
-    for (int y = 0; y < bitmap->height; y++) {
-        uint16_t *row = row_of(bitmap, y);
-        for (int x = 0; x < bitmap->width; x++) {
-            if (masked(mask, x, y)) {
-                continue;
-            }
-            uint16_t v = swap16(row[x]);
-            // The tables are limited to their channel's range when built.
-            row[x] = swap16(pack565(table->r[r5_of(v)], table->g[g6_of(v)], table->b[b5_of(v)]));
-        }
-    }
+    // The tables are limited to their channel's range when built.
+    map_unmasked(bitmap, mask, [table](uint16_t v) {
+        return pack565(table->r[r5_of(v)], table->g[g6_of(v)], table->b[b5_of(v)]);
+    });
 }
 
 // ---- blend ----------------------------------------------------------------------------------
