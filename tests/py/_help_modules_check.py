@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-# help("modules") of a board binary: the layout (sorted names, 4 columns of width 18, filled
-# column by column, then the closing line) recomputed from the names it printed, and the names
-# themselves checked against what the binary can import. Which modules are linked depends on
-# the build, so the listing is not pinned to a fixed text.
+# help("modules") of a board binary: exactly the known modules this build can import, sorted,
+# in 4 columns of width 18 filled column by column (a longer name runs into the next column),
+# then the closing line. Which modules are linked depends on the build, so the listing is
+# recomputed from an import probe rather than pinned to one text.
 #
 #   _help_modules_check.py KELVANTIR
 
@@ -44,36 +44,27 @@ def layout(names):
 
 def main():
     binary = sys.argv[1]
-    rc, out = run(binary, 'help("modules")\n')
     failures = []
-    if rc != 0:
-        failures.append("help('modules') exited with %r" % rc)
-    names = out.split()
-    tail_words = TAIL.split()
-    if names[-len(tail_words):] != tail_words:
-        failures.append("missing closing line")
-    names = names[:-len(tail_words)]
-    if layout(sorted(names)) != out:
-        failures.append("layout differs:\n" + out + "--- expected ---\n" + layout(sorted(names)))
-    unknown = sorted(set(names) - set(KNOWN))
-    missing = sorted(set(ALWAYS) - set(names))
-    if unknown:
-        failures.append("unknown modules listed: %s" % unknown)
-    if missing:
-        failures.append("core modules not listed: %s" % missing)
-    # Listed means importable; known but unlisted means absent from this build.
+    # Which known modules this build links: the listing must name exactly those.
     probe = "".join(
-        "try:\n    __import__(%r)\n    print(%r, 'yes')\nexcept ImportError:\n    print(%r, 'no')\n" % (n, n, n)
+        "try:\n    __import__(%r)\n    print(%r)\nexcept ImportError:\n    pass\n" % (n, n)
         for n in KNOWN if n != "__main__")
     rc, out = run(binary, probe)
-    for line in out.splitlines():
-        name, found = line.split()
-        if (found == "yes") != (name in names):
-            failures.append("%s: listed=%s but import %s" % (name, name in names,
-                                                             "works" if found == "yes" else "fails"))
+    if rc != 0:
+        failures.append("import probe exited with %r" % rc)
+    linked = sorted(out.split() + ["__main__"])
+    missing = sorted(set(ALWAYS) - set(linked))
+    if missing:
+        failures.append("core modules missing: %s" % missing)
+    rc, out = run(binary, 'help("modules")\n')
+    if rc != 0:
+        failures.append("help('modules') exited with %r" % rc)
+    # Names longer than a column run into the next one, as the fixed width makes them.
+    if out != layout(linked):
+        failures.append("listing differs:\n" + out + "--- expected ---\n" + layout(linked))
     for f in failures:
         print("FAIL:", f)
-    print("help('modules'): %d modules, %s" % (len(names), "ok" if not failures else "FAILED"))
+    print("help('modules'): %d modules, %s" % (len(linked), "ok" if not failures else "FAILED"))
     return 1 if failures else 0
 
 
