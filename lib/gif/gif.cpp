@@ -458,6 +458,11 @@ static gif_result_t decode_image(gif_t *g, const descriptor_t *d, gif_draw_fn_t 
     if (br.failed_read) {
         return GIF_ERROR_READ;
     }
+    // Data that ends inside a line: the pixels decoded so far are drawn.
+    if (active && e.col > 0 && e.rows_done < d->h) {
+        e.line_w = e.col < e.line_w ? e.col : e.line_w;
+        emit_line(&e);
+    }
     // The rest of the data, whatever the decoding left.
     if (br.block_left >= 0) {
         while (br.block_left > 0) {
