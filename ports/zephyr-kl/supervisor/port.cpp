@@ -25,8 +25,14 @@ safe_mode_t port_init(void) {
     return SAFE_MODE_NONE;
 }
 
+// Builds without the audio module have no outputs to stop.
+extern void audiobusio_i2sout_reset(void) __attribute__((weak));
+
 void reset_port(void) {
-    // The audio outputs stop here once they exist; nothing else outlives a run on this board.
+    // The audio outputs stop here: their threads read samples that live in the heap of the run.
+    if (audiobusio_i2sout_reset != nullptr) {
+        audiobusio_i2sout_reset();
+    }
 }
 
 void reset_port_early(void) {

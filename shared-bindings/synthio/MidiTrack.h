@@ -1,0 +1,4 @@
+// synthio.MidiTrack, the Python-facing layer.
+#pragma once
+
+#include "shared-module/synthio/MidiTrack.h"
