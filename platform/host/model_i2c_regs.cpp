@@ -56,15 +56,26 @@ bool host_peripheral_i2c_regs(struct host_config_line *line) {
         return host_config_error(line, "size= must be 1 to 256");
     }
     struct i2c_regs *r = (struct i2c_regs *)calloc(1, sizeof(struct i2c_regs));
-    r->regs = (uint8_t *)calloc((size_t)size, 1);
+    uint8_t *regs = (uint8_t *)calloc((size_t)size, 1);
+    if (r == nullptr || regs == nullptr) {
+        free(r);
+        free(regs);
+        return host_config_error(line, "out of memory");
+    }
+    r->regs = regs;
     r->size = (size_t)size;
     const char *init = host_config_get(line, "init");
+    int err = 0;
     if (init != nullptr && host_hex_parse(init, r->regs, r->size) < 0) {
-        return host_config_error(line, "init= is not hex of at most %ld bytes", size);
+        host_config_error(line, "init= is not hex of at most %ld bytes", size);
+        err = -1;
+    } else if ((err = host_i2c_attach(line->target, (uint16_t)address, &regs_ops, r)) != 0) {
+        host_config_error(line, "cannot attach to I2C bus %s at 0x%02lx (%d)", line->target, address, err);
     }
-    int err = host_i2c_attach(line->target, (uint16_t)address, &regs_ops, r);
     if (err != 0) {
-        return host_config_error(line, "cannot attach to I2C bus %s at 0x%02lx (%d)", line->target, address, err);
+        free(regs);
+        free(r);
+        return false;
     }
     return true;
 }

@@ -55,8 +55,8 @@ static void model_select(void *ctx, bool selected) {
 
 static const struct host_spi_target_ops model_ops = {model_exchange, model_select};
 
-bool host_peripheral_spi_device(struct host_config_line *line) {
-    struct spi_model *m = (struct spi_model *)calloc(1, sizeof(struct spi_model));
+// Reads the line's settings into `m`; false after reporting what is wrong.
+static bool configure(struct host_config_line *line, struct spi_model *m, int *cs) {
     const char *mode = host_config_get(line, "mode");
     if (mode == nullptr || strcmp(mode, "echo") == 0) {
         m->mode = SPI_ECHO;
@@ -74,22 +74,38 @@ bool host_peripheral_spi_device(struct host_config_line *line) {
             return host_config_error(line, "reply= is not hex of at most %zu bytes", sizeof(m->reply));
         }
     }
-    int cs = -1;
+    *cs = -1;
     const char *cs_name = host_config_get(line, "cs");
-    if (cs_name != nullptr && (cs = host_pin_parse(cs_name)) < 0) {
+    if (cs_name != nullptr && (*cs = host_pin_parse(cs_name)) < 0) {
         return host_config_error(line, "cs= must be a pin such as P0_26");
     }
     const char *log = host_config_get(line, "log");
     if (log != nullptr && (m->log = fopen(log, "a")) == nullptr) {
         return host_config_error(line, "cannot open %s", log);
     }
-    if (cs < 0 && m->log != nullptr) {
+    if (*cs < 0 && m->log != nullptr) {
         // Without a chip select every byte is logged on one line, flushed as it goes.
         setvbuf(m->log, nullptr, _IONBF, 0);
     }
-    int err = host_spi_attach(line->target, cs, &model_ops, m);
-    if (err != 0) {
-        return host_config_error(line, "cannot attach to SPI bus %s (%d)", line->target, err);
-    }
     return true;
+}
+
+bool host_peripheral_spi_device(struct host_config_line *line) {
+    struct spi_model *m = (struct spi_model *)calloc(1, sizeof(struct spi_model));
+    if (m == nullptr) {
+        return host_config_error(line, "out of memory");
+    }
+    int cs;
+    bool ok = configure(line, m, &cs);
+    int err = 0;
+    if (ok && (err = host_spi_attach(line->target, cs, &model_ops, m)) != 0) {
+        ok = host_config_error(line, "cannot attach to SPI bus %s (%d)", line->target, err);
+    }
+    if (!ok) {
+        if (m->log != nullptr) {
+            fclose(m->log);
+        }
+        free(m);
+    }
+    return ok;
 }

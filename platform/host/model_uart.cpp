@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/host/peripherals.h"
+#include "platform/os_errno.h"
 
 static void loopback_tx(void *ctx, uint8_t byte) {
     host_uart_receive((const char *)ctx, &byte, 1);
@@ -79,8 +80,11 @@ bool host_peripheral_uart_pty(struct host_config_line *line) {
     struct uart_pty *p = (struct uart_pty *)calloc(1, sizeof(struct uart_pty));
     p->uart = line->target;
     p->master = master;
-    int err = host_uart_attach(line->target, pty_tx, p);
+    int err = p != nullptr ? host_uart_attach(line->target, pty_tx, p) : -OS_ENOMEM;
     if (err != 0) {
+        free(p);
+        close(hold);
+        close(master);
         return host_config_error(line, "cannot attach to UART %s (%d)", line->target, err);
     }
     pthread_t thread;

@@ -98,10 +98,29 @@ int host_hex_parse(const char *text, uint8_t *out, size_t capacity) {
     return (int)n;
 }
 
+// Every line's text, kept for the life of the simulator.
+struct kept_line {
+    struct kept_line *next;
+    char text[];
+};
+static struct kept_line *kept_lines;
+
+static char *keep_copy(const char *text) {
+    size_t n = strlen(text) + 1;
+    struct kept_line *k = (struct kept_line *)malloc(sizeof(struct kept_line) + n);
+    if (k == nullptr) {
+        return nullptr;
+    }
+    memcpy(k->text, text, n);
+    k->next = kept_lines;
+    kept_lines = k;
+    return k->text;
+}
+
 bool host_board_config_apply(const char *text, const char *file, int line_no) {
     // Words are split in a private copy that lives as long as the simulator: models may keep
     // pointers to their values (file names, say).
-    char *copy = strdup(text);
+    char *copy = keep_copy(text);
     if (copy == nullptr) {
         return false;
     }
@@ -121,7 +140,6 @@ bool host_board_config_apply(const char *text, const char *file, int line_no) {
         words[nwords++] = w;
     }
     if (nwords == 0) {
-        free(copy);
         return true;
     }
     line.kind = words[0];
