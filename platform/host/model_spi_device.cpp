@@ -95,7 +95,7 @@ bool host_peripheral_spi_device(struct host_config_line *line) {
     if (m == nullptr) {
         return host_config_error(line, "out of memory");
     }
-    int cs;
+    int cs = -1;
     bool ok = configure(line, m, &cs);
     int err = 0;
     if (ok && (err = host_spi_attach(line->target, cs, &model_ops, m)) != 0) {
