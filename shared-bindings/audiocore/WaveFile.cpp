@@ -1,7 +1,5 @@
 // audiocore.WaveFile(file, buffer=None): file is a path or a file open in binary mode.
-#include "extmod/vfs.h"
 #include "py/runtime.h"
-#include "py/stream.h"
 #include "shared-bindings/audiocore/WaveFile.h"
 #include "shared-bindings/audiocore/__init__.h"
 
@@ -13,15 +11,7 @@ static const audiosample_p_t wavefile_proto = {
 
 static ov_obj_t wavefile_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     ov_arg_check_num(n_args, n_kw, 1, 2, false);
-    ov_obj_t file = args[0];
-    if (ov_obj_is_str(file)) {
-        ov_obj_t open_args[2] = {file, OV_OBJ_NEW_QSTR(OV_QSTR_rb)};
-        file = ov_vfs_open(2, open_args, nullptr);
-    }
-    const ov_stream_p_t *stream = (const ov_stream_p_t *)ov_proto_get(OV_PROTOCOL_STREAM, file);
-    if (stream == nullptr || stream->is_text || stream->read == nullptr || stream->ioctl == nullptr) {
-        ov_raise_TypeError(OV_ERROR_TEXT("file must be a file opened in byte mode"));
-    }
+    ov_obj_t file = audiocore_binary_file(args[0], true);
     uint8_t *buffer = nullptr;
     size_t buffer_size = 0;
     if (n_args > 1 && args[1] != ov_const_none) {

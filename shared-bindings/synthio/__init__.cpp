@@ -6,7 +6,6 @@
 
 #include "py/ovprint.h"
 #include "py/runtime.h"
-#include "py/stream.h"
 #include "shared-bindings/synthio/LFO.h"
 #include "shared-bindings/synthio/Math.h"
 #include "shared-bindings/synthio/MidiTrack.h"
@@ -227,20 +226,12 @@ static void invalid_midi_file(void) {
 }
 
 // Reads exactly size bytes; false at the end of the file, OSError(EIO) on a read error.
-static bool midi_read(const ov_stream_p_t *stream, ov_obj_t file, uint8_t *buf, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        int err;
-        ov_uint_t n = stream->read(file, buf + done, size - done, &err);
-        if (n == OV_STREAM_ERROR) {
-            ov_raise_OSError(5);
-        }
-        if (n == 0) {
-            return false;
-        }
-        done += n;
+static bool midi_read(ov_obj_t file, uint8_t *buf, uint32_t size) {
+    int32_t n = audiocore_file_read(file, buf, size);
+    if (n < 0) {
+        ov_raise_OSError(5);
     }
-    return true;
+    return (uint32_t)n == size;
 }
 
 static ov_obj_t synthio_from_file(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
@@ -253,19 +244,13 @@ static ov_obj_t synthio_from_file(size_t n_args, const ov_obj_t *pos_args, ov_ma
     };
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    ov_obj_t file = args[ARG_file].u_obj;
-    const ov_stream_p_t *stream = (const ov_stream_p_t *)ov_proto_get(OV_PROTOCOL_STREAM, file);
-    if (stream == nullptr || stream->is_text || stream->read == nullptr || stream->ioctl == nullptr) {
-        ov_raise_TypeError(OV_ERROR_TEXT("file must be a file opened in byte mode"));
-    }
-    ov_stream_seek_t seek = {0, 0};
-    int err;
-    if (stream->ioctl(file, OV_STREAM_SEEK, (uintptr_t)&seek, &err) == OV_STREAM_ERROR) {
+    ov_obj_t file = audiocore_binary_file(args[ARG_file].u_obj, false);
+    if (audiocore_file_seek(file, 0, 0) < 0) {
         ov_raise_OSError(5);
     }
     static const uint8_t header_start[12] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
     uint8_t header[14];
-    if (!midi_read(stream, file, header, sizeof(header)) || memcmp(header, header_start, sizeof(header_start)) != 0) {
+    if (!midi_read(file, header, sizeof(header)) || memcmp(header, header_start, sizeof(header_start)) != 0) {
         invalid_midi_file();
     }
     uint32_t tempo;
@@ -276,14 +261,14 @@ static ov_obj_t synthio_from_file(size_t n_args, const ov_obj_t *pos_args, ov_ma
     }
     tempo &= 0xFFFF;
     uint8_t track_header[8];
-    if (!midi_read(stream, file, track_header, sizeof(track_header)) || memcmp(track_header, "MTrk", 4) != 0) {
+    if (!midi_read(file, track_header, sizeof(track_header)) || memcmp(track_header, "MTrk", 4) != 0) {
         invalid_midi_file();
     }
     uint32_t length = be32(track_header + 4);
     ov_obj_t bytes = ov_obj_new_bytearray_of_zeros(length);
     ov_buffer_info_t info;
     ov_get_buffer_raise(bytes, &info, OV_BUFFER_READ);
-    if (!midi_read(stream, file, (uint8_t *)info.buf, length)) {
+    if (!midi_read(file, (uint8_t *)info.buf, length)) {
         invalid_midi_file();
     }
     ov_obj_t track_args[] = {bytes, ov_obj_new_int(tempo), OV_OBJ_NEW_QSTR(OV_QSTR_sample_rate),

@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "py/runtime.h"
-#include "py/stream.h"
 
 #define WAVE_EIO (5)
 #define WAVE_OWN_BUFFER_SIZE (256)
@@ -32,38 +31,6 @@ static uint32_t le32(const uint8_t *p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-// Reads up to size bytes (fewer only at the end of the file); -1 on a read error.
-static int32_t file_read(ov_obj_t file, uint8_t *buf, uint32_t size) {
-    const ov_stream_p_t *stream = (const ov_stream_p_t *)ov_proto_get(OV_PROTOCOL_STREAM, file);
-    uint32_t done = 0;
-    while (done < size) {
-        int err;
-        ov_uint_t n = stream->read(file, buf + done, size - done, &err);
-        if (n == OV_STREAM_ERROR) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += (uint32_t)n;
-    }
-    return (int32_t)done;
-}
-
-// Moves to `offset` from `whence`; the new position, or -1.
-static int64_t file_seek(ov_obj_t file, int64_t offset, int whence) {
-    if (offset > INT32_MAX || offset < INT32_MIN) {
-        return -1;
-    }
-    const ov_stream_p_t *stream = (const ov_stream_p_t *)ov_proto_get(OV_PROTOCOL_STREAM, file);
-    ov_stream_seek_t seek = {(int32_t)offset, whence};
-    int err;
-    if (stream->ioctl(file, OV_STREAM_SEEK, (uintptr_t)&seek, &err) == OV_STREAM_ERROR) {
-        return -1;
-    }
-    return seek.offset;
-}
-
 static void invalid_file(void) {
     ov_raise_ValueError_varg(OV_ERROR_TEXT("Invalid %q"), OV_QSTR_file);
 }
@@ -72,10 +39,10 @@ void common_hal_audioio_wavefile_construct(audioio_wavefile_obj_t *self, ov_obj_
     size_t buffer_size) {
     self->file = file;
     uint8_t header[16];
-    if (file_seek(file, 0, 0) < 0) {
+    if (audiocore_file_seek(file, 0, 0) < 0) {
         ov_raise_OSError(WAVE_EIO);
     }
-    int32_t n = file_read(file, header, sizeof(header));
+    int32_t n = audiocore_file_read(file, header, sizeof(header));
     if (n < 0) {
         ov_raise_OSError(WAVE_EIO);
     }
@@ -83,7 +50,7 @@ void common_hal_audioio_wavefile_construct(audioio_wavefile_obj_t *self, ov_obj_
         invalid_file();
     }
     uint8_t word[4];
-    if (file_read(file, word, 4) != 4) {
+    if (audiocore_file_read(file, word, 4) != 4) {
         ov_raise_ValueError(OV_ERROR_TEXT("Invalid format chunk size"));
     }
     uint32_t format_size = le32(word);
@@ -91,7 +58,7 @@ void common_hal_audioio_wavefile_construct(audioio_wavefile_obj_t *self, ov_obj_
         ov_raise_ValueError(OV_ERROR_TEXT("Invalid format chunk size"));
     }
     uint8_t raw[sizeof(wave_format_chunk)] = {};
-    if (file_read(file, raw, format_size) != (int32_t)format_size) {
+    if (audiocore_file_read(file, raw, format_size) != (int32_t)format_size) {
         ov_raise_ValueError(OV_ERROR_TEXT("Invalid format chunk size"));
     }
     wave_format_chunk format;
@@ -129,7 +96,7 @@ void common_hal_audioio_wavefile_construct(audioio_wavefile_obj_t *self, ov_obj_
     int64_t position = 20 + (int64_t)format_size;
     for (;;) {
         uint8_t chunk[8];
-        if (file_read(file, chunk, 8) != 8) {
+        if (audiocore_file_read(file, chunk, 8) != 8) {
             ov_raise_OSError(WAVE_EIO);
         }
         position += 8;
@@ -139,7 +106,7 @@ void common_hal_audioio_wavefile_construct(audioio_wavefile_obj_t *self, ov_obj_
             self->data_start = (uint32_t)position;
             break;
         }
-        position = file_seek(file, position + size, 0);
+        position = audiocore_file_seek(file, position + size, 0);
         if (position < 0) {
             ov_raise_OSError(WAVE_EIO);
         }
@@ -189,7 +156,7 @@ void audioio_wavefile_reset_buffer(ov_obj_t self_in, bool single_channel_output,
         return;
     }
     self->bytes_remaining = self->file_length;
-    file_seek(self->file, self->data_start, 0);
+    audiocore_file_seek(self->file, self->data_start, 0);
     self->read_count = self->left_read_count = self->right_read_count = 0;
 }
 
@@ -215,7 +182,7 @@ audioio_get_buffer_result_t audioio_wavefile_get_buffer(ov_obj_t self_in, bool s
         uint32_t n = self->len < self->bytes_remaining ? self->len : self->bytes_remaining;
         bool odd = self->buffer_index & 1;
         uint8_t *target = odd ? self->second_buffer : self->buffer;
-        if (file_read(self->file, target, n) != (int32_t)n) {
+        if (audiocore_file_read(self->file, target, n) != (int32_t)n) {
             return GET_BUFFER_ERROR;
         }
         self->bytes_remaining -= n;

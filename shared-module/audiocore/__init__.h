@@ -62,3 +62,12 @@ static inline uint8_t audiosample_get_bits_per_sample(const audiosample_base_t *
 static inline uint8_t audiosample_get_channel_count(const audiosample_base_t *self) {
     return self->channel_count;
 }
+
+// Files that samples read: a path (opened "rb") or a binary stream that can seek, else
+// TypeError "file must be a file opened in byte mode" (a path only when allow_path).
+ov_obj_t audiocore_binary_file(ov_obj_t file, bool allow_path);
+// Up to size bytes (fewer only at the end of the file), or -1 on a read error. Never raises, so
+// the playback thread may call it.
+int32_t audiocore_file_read(ov_obj_t file, uint8_t *buf, uint32_t size);
+// The new position after moving to offset from whence (0, 1, 2), or -1. Never raises.
+int64_t audiocore_file_seek(ov_obj_t file, int64_t offset, int whence);
