@@ -132,8 +132,14 @@ bool gpio_device_is_ready(const struct gpio_device *port) {
     return port != nullptr && port->ready;
 }
 
-static struct pin_state *pin_of(const struct gpio_device *port, gpio_pin_t pin, int *n) {
+// The state of a pin of a ready controller; null with the error in *err otherwise.
+static struct pin_state *pin_of(const struct gpio_device *port, gpio_pin_t pin, int *n, int *err) {
     if (port == nullptr || pin >= 32) {
+        *err = -OS_EINVAL;
+        return nullptr;
+    }
+    if (!port->ready) {
+        *err = -OS_ENODEV;
         return nullptr;
     }
     init_pins();
@@ -142,13 +148,10 @@ static struct pin_state *pin_of(const struct gpio_device *port, gpio_pin_t pin, 
 }
 
 int gpio_pin_configure(const struct gpio_device *port, gpio_pin_t pin, gpio_flags_t flags) {
-    int n;
-    struct pin_state *p = pin_of(port, pin, &n);
+    int n, err;
+    struct pin_state *p = pin_of(port, pin, &n, &err);
     if (p == nullptr) {
-        return -OS_EINVAL;
-    }
-    if (!port->ready) {
-        return -OS_ENODEV;
+        return err;
     }
     if ((flags & GPIO_PULL_UP) != 0 && (flags & GPIO_PULL_DOWN) != 0) {
         return -OS_ENOTSUP;
@@ -167,13 +170,10 @@ int gpio_pin_configure(const struct gpio_device *port, gpio_pin_t pin, gpio_flag
 }
 
 int gpio_pin_get(const struct gpio_device *port, gpio_pin_t pin) {
-    int n;
-    struct pin_state *p = pin_of(port, pin, &n);
+    int n, err;
+    struct pin_state *p = pin_of(port, pin, &n, &err);
     if (p == nullptr) {
-        return -OS_EINVAL;
-    }
-    if (!port->ready) {
-        return -OS_ENODEV;
+        return err;
     }
     unsigned key = gpio_lock();
     int level = physical_level(*p);
@@ -183,13 +183,10 @@ int gpio_pin_get(const struct gpio_device *port, gpio_pin_t pin) {
 }
 
 int gpio_pin_set(const struct gpio_device *port, gpio_pin_t pin, int value) {
-    int n;
-    struct pin_state *p = pin_of(port, pin, &n);
+    int n, err;
+    struct pin_state *p = pin_of(port, pin, &n, &err);
     if (p == nullptr) {
-        return -OS_EINVAL;
-    }
-    if (!port->ready) {
-        return -OS_ENODEV;
+        return err;
     }
     unsigned key = gpio_lock();
     int old = driven_level(*p);
@@ -204,13 +201,10 @@ int gpio_pin_set(const struct gpio_device *port, gpio_pin_t pin, int value) {
 }
 
 int gpio_pin_interrupt_configure(const struct gpio_device *port, gpio_pin_t pin, gpio_flags_t flags) {
-    int n;
-    struct pin_state *p = pin_of(port, pin, &n);
+    int n, err;
+    struct pin_state *p = pin_of(port, pin, &n, &err);
     if (p == nullptr) {
-        return -OS_EINVAL;
-    }
-    if (!port->ready) {
-        return -OS_ENODEV;
+        return err;
     }
     unsigned key = gpio_lock();
     p->int_flags = flags;

@@ -90,7 +90,10 @@ static void check_status(int status) {
     }
 }
 
-static ov_obj_t busio_i2c_readfrom_into(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+// The (address, buffer, *, start, end) arguments of readfrom_into and writeto: the address,
+// and the selected bytes of the buffer.
+static uint8_t *parse_transfer(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args, ov_uint_t flags,
+    uint16_t *address, size_t *len) {
     enum { ARG_address, ARG_buffer, ARG_start, ARG_end };
     static const ov_arg_t allowed_args[] = {
         {OV_QSTR_address, OV_ARG_REQUIRED | OV_ARG_INT, {.u_int = 0}},
@@ -98,32 +101,30 @@ static ov_obj_t busio_i2c_readfrom_into(size_t n_args, const ov_obj_t *pos_args,
         {OV_QSTR_start, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = 0}},
         {OV_QSTR_end, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = INTPTR_MAX}},
     };
-    busio_i2c_obj_t *self = locked(pos_args[0]);
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    *address = (uint16_t)args[ARG_address].u_int;
+    return busio_buffer_slice(args[ARG_buffer].u_obj, args[ARG_start].u_int, args[ARG_end].u_int, flags, len);
+}
+
+static ov_obj_t busio_i2c_readfrom_into(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
+    busio_i2c_obj_t *self = locked(pos_args[0]);
+    uint16_t address;
     size_t len;
-    uint8_t *buf = busio_buffer_slice(args[ARG_buffer].u_obj, args[ARG_start].u_int, args[ARG_end].u_int, OV_BUFFER_WRITE, &len);
+    uint8_t *buf = parse_transfer(n_args, pos_args, kw_args, OV_BUFFER_WRITE, &address, &len);
     ov_arg_validate_length_min(len, 1, OV_QSTR_buffer);
-    check_status(common_hal_busio_i2c_read(self, (uint16_t)args[ARG_address].u_int, buf, len));
+    check_status(common_hal_busio_i2c_read(self, address, buf, len));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(busio_i2c_readfrom_into_obj, 1, busio_i2c_readfrom_into);
 
 static ov_obj_t busio_i2c_writeto(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_address, ARG_buffer, ARG_start, ARG_end };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_address, OV_ARG_REQUIRED | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_buffer, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_start, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_end, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = INTPTR_MAX}},
-    };
     busio_i2c_obj_t *self = locked(pos_args[0]);
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
+    uint16_t address;
     size_t len;
-    uint8_t *buf = busio_buffer_slice(args[ARG_buffer].u_obj, args[ARG_start].u_int, args[ARG_end].u_int, OV_BUFFER_READ, &len);
+    uint8_t *buf = parse_transfer(n_args, pos_args, kw_args, OV_BUFFER_READ, &address, &len);
     // An empty selection still goes out, as a bare address write.
-    check_status(common_hal_busio_i2c_write(self, (uint16_t)args[ARG_address].u_int, buf, len));
+    check_status(common_hal_busio_i2c_write(self, address, buf, len));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(busio_i2c_writeto_obj, 1, busio_i2c_writeto);

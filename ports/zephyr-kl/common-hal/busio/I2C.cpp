@@ -1,6 +1,7 @@
 // I2C on this board: the devicetree's controllers, one message transfer per operation; driver
 // errors are folded into the three codes the binding reports.
 #include "platform/os_errno.h"
+#include "ports/zephyr-kl/common-hal/busio/bus_lock.h"
 #include "py/runtime.h"
 #include "shared-bindings/busio/I2C.h"
 
@@ -32,15 +33,7 @@ bool common_hal_busio_i2c_deinited(busio_i2c_obj_t *self) {
 }
 
 bool common_hal_busio_i2c_try_lock(busio_i2c_obj_t *self) {
-    // The kernel mutex would let its owner in again; the bus lock is not recursive.
-    if (self->has_lock) {
-        return false;
-    }
-    if (k_mutex_lock(&self->mutex, K_NO_WAIT) != 0) {
-        return false;
-    }
-    self->has_lock = true;
-    return true;
+    return kl_bus_try_lock(&self->mutex, &self->has_lock);
 }
 
 bool common_hal_busio_i2c_has_lock(busio_i2c_obj_t *self) {
@@ -48,11 +41,7 @@ bool common_hal_busio_i2c_has_lock(busio_i2c_obj_t *self) {
 }
 
 void common_hal_busio_i2c_unlock(busio_i2c_obj_t *self) {
-    if (!self->has_lock) {
-        return;
-    }
-    self->has_lock = false;
-    k_mutex_unlock(&self->mutex);
+    kl_bus_unlock(&self->mutex, &self->has_lock);
 }
 
 static int map_status(int r) {

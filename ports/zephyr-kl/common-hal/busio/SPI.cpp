@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/os_errno.h"
+#include "ports/zephyr-kl/common-hal/busio/bus_lock.h"
 #include "py/gc.h"
 #include "py/misc.h"
 #include "py/ovhal.h"
@@ -74,15 +75,7 @@ bool common_hal_busio_spi_configure(busio_spi_obj_t *self, uint32_t baudrate, ui
 }
 
 bool common_hal_busio_spi_try_lock(busio_spi_obj_t *self) {
-    // The kernel mutex would let its owner in again; the bus lock is not recursive.
-    if (self->has_lock) {
-        return false;
-    }
-    if (k_mutex_lock(&self->mutex, K_NO_WAIT) != 0) {
-        return false;
-    }
-    self->has_lock = true;
-    return true;
+    return kl_bus_try_lock(&self->mutex, &self->has_lock);
 }
 
 bool common_hal_busio_spi_has_lock(busio_spi_obj_t *self) {
@@ -90,11 +83,7 @@ bool common_hal_busio_spi_has_lock(busio_spi_obj_t *self) {
 }
 
 void common_hal_busio_spi_unlock(busio_spi_obj_t *self) {
-    if (!self->has_lock) {
-        return;
-    }
-    self->has_lock = false;
-    k_mutex_unlock(&self->mutex);
+    kl_bus_unlock(&self->mutex, &self->has_lock);
 }
 
 bool common_hal_busio_spi_wait_for_lock(busio_spi_obj_t *self, uint32_t timeout_ms) {
