@@ -248,8 +248,6 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_morph_obj, 0, bitmapfilter_morph)
 static ov_obj_t bitmapfilter_mix(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     filter_args_t a;
     parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_weights, true, &a);
-    displayio_bitmap_t *bitmap = a.bitmap;
-    displayio_bitmap_t *mask = a.mask;
     ov_obj_t weights = a.param;
     const weights_kind_t *kind = kind_of(ov_obj_get_type(weights));
     if (kind == nullptr) {
@@ -270,7 +268,7 @@ static ov_obj_t bitmapfilter_mix(size_t n_args, const ov_obj_t *pos_args, ov_map
         uint8_t slot = kind->slots[i];
         matrix[slot] = round_to_int32((ov_float_t)scales[slot] * ov_obj_get_float(t->items[i]));
     }
-    common_hal_bitmapfilter_mix(bitmap, mask, matrix);
+    common_hal_bitmapfilter_mix(a.bitmap, a.mask, matrix);
     return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_mix_obj, 0, bitmapfilter_mix);
@@ -280,10 +278,8 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_mix_obj, 0, bitmapfilter_mix);
 static ov_obj_t bitmapfilter_solarize(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     filter_args_t a;
     parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_threshold, false, &a);
-    displayio_bitmap_t *bitmap = a.bitmap;
-    displayio_bitmap_t *mask = a.mask;
     ov_float_t threshold = a.param == OV_OBJ_NULL ? 0.5f : ov_obj_get_float(a.param);
-    common_hal_bitmapfilter_solarize(bitmap, mask, round_to_int32(threshold * 256.0f));
+    common_hal_bitmapfilter_solarize(a.bitmap, a.mask, round_to_int32(threshold * 256.0f));
     return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_solarize_obj, 0, bitmapfilter_solarize);
@@ -293,17 +289,15 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_solarize_obj, 0, bitmapfilter_sol
 static ov_obj_t bitmapfilter_false_color(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     filter_args_t a;
     parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_palette, true, &a);
-    displayio_bitmap_t *bitmap = a.bitmap;
     displayio_palette_t *palette = (displayio_palette_t *)OV_OBJ_TO_PTR(
         ov_arg_validate_type(a.param, &displayio_palette_type, OV_QSTR_palette));
     ov_arg_validate_length(common_hal_displayio_palette_get_len(palette), 256, OV_QSTR_palette);
-    displayio_bitmap_t *mask = a.mask;
     uint16_t colors[256];
     for (uint32_t i = 0; i < 256; i++) {
         uint32_t c = common_hal_displayio_palette_get_color(palette, i);
         colors[i] = (uint16_t)(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
     }
-    common_hal_bitmapfilter_false_color(bitmap, mask, colors);
+    common_hal_bitmapfilter_false_color(a.bitmap, a.mask, colors);
     return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_false_color_obj, 0, bitmapfilter_false_color);
@@ -323,8 +317,6 @@ static void fill_channel(int8_t *table, int top, ov_obj_t f) {
 static ov_obj_t bitmapfilter_lookup(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     filter_args_t a;
     parse_filter_args(n_args, pos_args, kw_args, OV_QSTR_lookup, true, &a);
-    displayio_bitmap_t *bitmap = a.bitmap;
-    displayio_bitmap_t *mask = a.mask;
     ov_obj_t fr, fg, fb;
     ov_obj_t lookup = a.param;
     if (ov_obj_is_type(lookup, &ov_type_tuple)) {
@@ -346,7 +338,7 @@ static ov_obj_t bitmapfilter_lookup(size_t n_args, const ov_obj_t *pos_args, ov_
     } else {
         fill_channel(table.b, 31, fb);
     }
-    common_hal_bitmapfilter_lookup(bitmap, mask, &table);
+    common_hal_bitmapfilter_lookup(a.bitmap, a.mask, &table);
     return a.bitmap_obj;
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmapfilter_lookup_obj, 0, bitmapfilter_lookup);
