@@ -54,15 +54,13 @@ static ov_obj_t digitalio_digitalinout_switch_to_output(size_t n_args, const ov_
     enum { ARG_value, ARG_drive_mode };
     static const ov_arg_t allowed_args[] = {
         {OV_QSTR_value, OV_ARG_BOOL, {.u_bool = false}},
-        {OV_QSTR_drive_mode, OV_ARG_OBJ, {.u_rom_obj = OV_ROM_NONE}},
+        {OV_QSTR_drive_mode, OV_ARG_OBJ, {.u_rom_obj = OV_ROM_PTR(&digitalio_drive_mode_push_pull_obj)}},
     };
     digitalio_digitalinout_obj_t *self = native(pos_args[0]);
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    digitalio_drive_mode_t drive_mode = DRIVE_MODE_PUSH_PULL;
-    if (args[ARG_drive_mode].u_obj != ov_const_none) {
-        drive_mode = (digitalio_drive_mode_t)kl_enum_value(&digitalio_drive_mode_type, args[ARG_drive_mode].u_obj, OV_QSTR_drive_mode);
-    }
+    digitalio_drive_mode_t drive_mode =
+        (digitalio_drive_mode_t)kl_enum_value(&digitalio_drive_mode_type, args[ARG_drive_mode].u_obj, OV_QSTR_drive_mode);
     digitalinout_raise_for_result(common_hal_digitalio_digitalinout_switch_to_output(self, args[ARG_value].u_bool, drive_mode));
     return ov_const_none;
 }

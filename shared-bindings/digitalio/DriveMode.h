@@ -9,3 +9,5 @@ typedef enum {
 } digitalio_drive_mode_t;
 
 extern const ov_obj_type_t digitalio_drive_mode_type;
+// DriveMode.PUSH_PULL, the default of switch_to_output.
+extern const struct _kl_enum_obj_t digitalio_drive_mode_push_pull_obj;

@@ -14,10 +14,10 @@ static const ov_rom_map_elem_t direction_locals_table[] = {
 static OV_DEFINE_CONST_DICT(direction_locals, direction_locals_table);
 KL_DEFINE_ENUM_TYPE(digitalio_direction_type, OV_QSTR_Direction, OV_QSTR_digitalio, &direction_locals);
 
-static const kl_enum_obj_t drive_mode_push_pull = KL_ENUM_MEMBER(digitalio_drive_mode_type, DRIVE_MODE_PUSH_PULL, OV_QSTR_PUSH_PULL);
+const kl_enum_obj_t digitalio_drive_mode_push_pull_obj = KL_ENUM_MEMBER(digitalio_drive_mode_type, DRIVE_MODE_PUSH_PULL, OV_QSTR_PUSH_PULL);
 static const kl_enum_obj_t drive_mode_open_drain = KL_ENUM_MEMBER(digitalio_drive_mode_type, DRIVE_MODE_OPEN_DRAIN, OV_QSTR_OPEN_DRAIN);
 static const ov_rom_map_elem_t drive_mode_locals_table[] = {
-    {OV_ROM_QSTR(OV_QSTR_PUSH_PULL), OV_ROM_PTR(&drive_mode_push_pull)},
+    {OV_ROM_QSTR(OV_QSTR_PUSH_PULL), OV_ROM_PTR(&digitalio_drive_mode_push_pull_obj)},
     {OV_ROM_QSTR(OV_QSTR_OPEN_DRAIN), OV_ROM_PTR(&drive_mode_open_drain)},
 };
 static OV_DEFINE_CONST_DICT(drive_mode_locals, drive_mode_locals_table);

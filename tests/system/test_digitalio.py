@@ -151,6 +151,7 @@ class DigitalInOutTest(PinTest):
             def set_bad_pull(): d.pull = "up"
             attempt(set_bad_pull)
             attempt(lambda: d.switch_to_output(drive_mode=Pull.DOWN))
+            attempt(lambda: d.switch_to_output(drive_mode=None))
             attempt(lambda: DigitalInOut(5))
             attempt(lambda: DigitalInOut())
             attempt(lambda: DigitalInOut(pin=board.A1))
@@ -171,6 +172,7 @@ class DigitalInOutTest(PinTest):
             TypeError pull must be of type Pull or None, not DriveMode
             TypeError pull must be of type Pull or None, not str
             TypeError drive_mode must be of type DriveMode, not Pull
+            TypeError drive_mode must be of type DriveMode, not NoneType
             TypeError pin must be of type Pin, not int
             TypeError function takes 1 positional arguments but 0 were given
             TypeError function doesn't take keyword arguments
