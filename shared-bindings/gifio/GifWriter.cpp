@@ -109,7 +109,7 @@ static ov_obj_t gifwriter_add_frame(size_t n_args, const ov_obj_t *pos_args, ov_
             row_bytes = (size_t)b->stride * sizeof(uint32_t);
         }
     }
-    size_t need = (size_t)(self->height - 1) * row_bytes + (size_t)self->width * bytes_per_pixel;
+    uint64_t need = (uint64_t)(self->height - 1) * row_bytes + (uint64_t)self->width * bytes_per_pixel;
     if (bufinfo.len < need) {
         ov_raise_IndexError_varg(OV_ERROR_TEXT("%q out of range"), OV_QSTR_bitmap);
     }

@@ -1,5 +1,6 @@
 // bitmapfilter's pixel arithmetic. Bitmap values are RGB565 colours with their two bytes
 // exchanged; every filter unpacks to 5/6/5-bit channels, works in fixed point and packs back.
+#include <stdint.h>
 #include <string.h>
 
 #include "py/runtime.h"
@@ -97,7 +98,11 @@ void common_hal_bitmapfilter_morph(displayio_bitmap_t *bitmap, displayio_bitmap_
     // input row it replaces.
     // A single weight reads nothing but the pixel itself, which can then be changed in place.
     size_t row_words = ((size_t)w + 1) / 2;
-    uint16_t *rows = get_scratch(k == 0 ? 0 : (size_t)(k + 1) * row_words * sizeof(uint32_t));
+    uint64_t bytes = k == 0 ? 0 : (uint64_t)(k + 1) * row_words * sizeof(uint32_t);
+    if (bytes > SIZE_MAX / 2) {
+        m_malloc_fail(SIZE_MAX / 2);
+    }
+    uint16_t *rows = get_scratch((size_t)bytes);
     if (w == 0) {
         return;
     }

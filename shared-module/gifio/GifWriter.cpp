@@ -1,6 +1,7 @@
 // GifWriter: GIF89a with a fixed 128-colour table and LZW data that is never compressed: every
 // pixel is one 8-bit code, and a clear code every 126 pixels keeps the code width at 8 bits, so
 // a frame's size is known in advance and it is encoded in one pass.
+#include <stdint.h>
 #include <string.h>
 
 #include "py/runtime.h"
@@ -86,8 +87,13 @@ void common_hal_gifio_gifwriter_construct(gifio_gifwriter_t *self, ov_obj_t file
     self->byteswap = colorspace == DISPLAYIO_COLORSPACE_RGB565_SWAPPED
         || colorspace == DISPLAYIO_COLORSPACE_BGR565_SWAPPED;
     // Room for a whole frame's image data: sub-blocks of 128 bytes, and the end code's block.
-    size_t pixels = (size_t)width * (size_t)height;
-    self->size = (pixels + PIXELS_PER_BLOCK - 1) / PIXELS_PER_BLOCK * 128 + 4;
+    // Counted in 64 bits: the largest frames need more than a 32-bit size can say.
+    uint64_t pixels = (uint64_t)width * (uint64_t)height;
+    uint64_t size = (pixels + PIXELS_PER_BLOCK - 1) / PIXELS_PER_BLOCK * 128 + 4;
+    if (size > SIZE_MAX / 2) {
+        m_malloc_fail(SIZE_MAX / 2);
+    }
+    self->size = (size_t)size;
     self->data = (uint8_t *)m_malloc_without_collect(self->size);
     self->cur = 0;
 
