@@ -30,8 +30,7 @@ static ov_obj_t mixer_make_new(const ov_obj_type_t *type, size_t n_args, size_t 
     if (bits_per_sample != 8 && bits_per_sample != 16) {
         ov_raise_ValueError(OV_ERROR_TEXT("bits_per_sample must be 8 or 16"));
     }
-    // Each buffer holds whole words; the size is kept to what the header can describe.
-    ov_int_t buffer_size = ov_arg_validate_int_range(args[ARG_buffer_size].u_int, 1, 65535, OV_QSTR_buffer_size);
+    ov_int_t buffer_size = ov_arg_validate_int_min(args[ARG_buffer_size].u_int, 0, OV_QSTR_buffer_size);
 
     audiomixer_mixer_obj_t *self = ov_obj_malloc_var(audiomixer_mixer_obj_t, voice, audiomixer_mixervoice_obj_t *,
         (size_t)voice_count, type);

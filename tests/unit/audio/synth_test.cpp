@@ -4,6 +4,7 @@
 
 #include "py/runtime.h"
 #include "shared-bindings/synthio/MidiTrack.h"
+#include "shared-bindings/synthio/Note.h"
 #include "shared-bindings/synthio/Synthesizer.h"
 #include "shared-bindings/synthio/__init__.h"
 #include "tests/unit/vm_fixture.h"
@@ -120,6 +121,61 @@ TEST_F(AudioSynth, SingleChannelReadsShareOnePass) {
     EXPECT_EQ(b1, b0 + 2);
     EXPECT_EQ(l1, l0);
     EXPECT_EQ(l0, 1024u);
+}
+
+TEST_F(AudioSynth, NoteLoopsPanningAndLimits) {
+    static int16_t table[4] = {1000, 2000, 3000, 4000};
+    ov_obj_t ramp = ov_obj_new_memoryview('h', 4, table);
+    struct Case {
+        const char *what;
+        float frequency;
+        std::vector<std::pair<qstr, ov_obj_t>> kw;
+        bool left_silent, right_silent;
+        int first_left; // 0: not checked
+    } cases[] = {
+        // loop end 1: only the first sample; 2756 Hz is a step of 1/4 sample, within half the loop.
+        {"loop end 1", 2756.25f, {{OV_QSTR_waveform, ramp}, {OV_QSTR_waveform_loop_end, OV_OBJ_NEW_SMALL_INT(1)}},
+            false, false, synthio_sat16(32767 * 1000, 16)},
+        // a step above half a one-sample loop: silent
+        {"too fast", 6000.0f, {{OV_QSTR_waveform, ramp}, {OV_QSTR_waveform_loop_end, OV_OBJ_NEW_SMALL_INT(1)}},
+            true, true, 0},
+        {"panned right", 440.0f, {{OV_QSTR_waveform, ramp}, {OV_QSTR_panning, ov_obj_new_float(1.0f)}},
+            false, true, 0},
+        {"panned left", 440.0f, {{OV_QSTR_waveform, ramp}, {OV_QSTR_panning, ov_obj_new_float(-1.0f)}},
+            true, false, 0},
+        // amplitude 3 is limited to 32767/32768; -3 inverts at the same limit
+        {"loud", 2756.25f, {{OV_QSTR_waveform, ramp}, {OV_QSTR_waveform_loop_end, OV_OBJ_NEW_SMALL_INT(1)},
+            {OV_QSTR_amplitude, ov_obj_new_float(3.0f)}}, false, false,
+            synthio_sat16((32767 * ((32768 * 32767) >> 15) >> 15) * 1000, 16)},
+        {"inverted", 2756.25f, {{OV_QSTR_waveform, ramp}, {OV_QSTR_waveform_loop_end, OV_OBJ_NEW_SMALL_INT(1)},
+            {OV_QSTR_amplitude, ov_obj_new_float(-3.0f)}}, false, false,
+            synthio_sat16((32767 * ((32768 * -32767) >> 15) >> 15) * 1000, 16)},
+    };
+    for (auto &c : cases) {
+        auto *s = synth(11025, 2);
+        std::vector<ov_obj_t> args = {ov_obj_new_float(c.frequency)};
+        for (auto &p : c.kw) {
+            args.push_back(OV_OBJ_NEW_QSTR(p.first));
+            args.push_back(p.second);
+        }
+        ov_obj_t note = ov_call_function_n_kw(OV_OBJ_FROM_PTR(&synthio_note_type), 1, c.kw.size(), args.data());
+        synthio_note_start((synthio_note_obj_t *)OV_OBJ_TO_PTR(note), 11025);
+        synthio_span_change_note(&s->synth, ov_const_none, note);
+        auto out = pass(s);
+        bool left = false, right = false;
+        for (size_t k = 0; k < out.size(); k += 2) {
+            left |= out[k] != 0;
+            right |= out[k + 1] != 0;
+        }
+        EXPECT_EQ(!left, c.left_silent) << c.what;
+        EXPECT_EQ(!right, c.right_silent) << c.what;
+        if (c.first_left != 0) {
+            for (size_t k = 0; k < out.size(); k += 2) {
+                ASSERT_EQ(out[k], c.first_left) << c.what << " frame " << k / 2;
+            }
+        }
+        EXPECT_EQ(s->synth.envelope_state[0].state, SYNTHIO_ENVELOPE_STATE_SUSTAIN) << c.what; // it still ran
+    }
 }
 
 class AudioMidi : public VmTest {
