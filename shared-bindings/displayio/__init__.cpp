@@ -1,9 +1,12 @@
-// The displayio module: pixel sources, pixel shaders and the colour space enumeration.
+// The displayio module: pixel sources, pixel shaders, the colour space enumeration and the
+// scene graph's layers.
 #include "py/runtime.h"
 #include "shared-bindings/displayio/Bitmap.h"
 #include "shared-bindings/displayio/ColorConverter.h"
+#include "shared-bindings/displayio/Group.h"
 #include "shared-bindings/displayio/OnDiskBitmap.h"
 #include "shared-bindings/displayio/Palette.h"
+#include "shared-bindings/displayio/TileGrid.h"
 #include "shared-bindings/displayio/__init__.h"
 
 void displayio_raise_deinited_error(void) {
@@ -17,6 +20,8 @@ static const ov_rom_map_elem_t displayio_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_ColorConverter), OV_ROM_PTR(&displayio_colorconverter_type)},
     {OV_ROM_QSTR(OV_QSTR_Colorspace), OV_ROM_PTR(&displayio_colorspace_type)},
     {OV_ROM_QSTR(OV_QSTR_OnDiskBitmap), OV_ROM_PTR(&displayio_ondiskbitmap_type)},
+    {OV_ROM_QSTR(OV_QSTR_Group), OV_ROM_PTR(&displayio_group_type)},
+    {OV_ROM_QSTR(OV_QSTR_TileGrid), OV_ROM_PTR(&displayio_tilegrid_type)},
 };
 static OV_DEFINE_CONST_DICT(displayio_module_globals, displayio_module_globals_table);
 
