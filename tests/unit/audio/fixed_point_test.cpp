@@ -7,6 +7,7 @@
 
 #include "shared-module/synthio/Biquad.h"
 #include "shared-module/synthio/LFO.h"
+#include "shared-module/synthio/Math.h"
 #include "shared-module/synthio/__init__.h"
 
 namespace {
@@ -227,6 +228,21 @@ TEST(AudioLfo, TriangleValuesAndOnceMode) {
     }
     EXPECT_NEAR(lfo.accum, 32767.0f / 32768.0f, 1e-7);
     EXPECT_NEAR(v, -32767.0f / 32768.0f, 1e-3);
+}
+
+TEST(AudioMath, EveryOperation) {
+    struct { synthio_math_operation_t op; float a, b, c, want; } cases[] = {
+        {OP_SUM, 1, 2, 4, 7}, {OP_ADD_SUB, 1, 2, 4, -1}, {OP_PRODUCT, 2, 3, 4, 24},
+        {OP_MUL_DIV, 3, 4, 2, 6}, {OP_MUL_DIV, 3, 4, 0, 0}, {OP_SCALE_OFFSET, 2, 3, 1, 7},
+        {OP_OFFSET_SCALE, 2, 3, 2, 10}, {OP_LERP, 10, 20, 0.25f, 12.5f}, {OP_LERP, 10, 20, 2, 30},
+        {OP_CONSTRAINED_LERP, 10, 20, 2, 20}, {OP_CONSTRAINED_LERP, 10, 20, -1, 10},
+        {OP_DIV_ADD, 6, 3, 1, 3}, {OP_DIV_ADD, 6, 0, 1, 0}, {OP_ADD_DIV, 6, 2, 4, 2}, {OP_ADD_DIV, 6, 2, 0, 0},
+        {OP_MID, 3, 1, 2, 2}, {OP_MID, 1, 3, 2, 2}, {OP_MID, 2, 2, 9, 2}, {OP_MIN, 3, -1, 2, -1},
+        {OP_MAX, 3, -1, 7, 7}, {OP_ABS, -5, 9, 9, 5}, {(synthio_math_operation_t)99, 1, 2, 3, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FLOAT_EQ(synthio_math_apply(c.op, c.a, c.b, c.c), c.want) << c.op << " " << c.a << " " << c.b << " " << c.c;
+    }
 }
 
 } // namespace
