@@ -4,4 +4,5 @@ get_property(_ov_scene_libs GLOBAL PROPERTY OV_FIRMWARE_LIBS)
 ov_unit_test(displayio_scene_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/displayio/scene_render_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/displayio/scene_refresh_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/displayio/scene_file_test.cpp
   LIBS ${_ov_scene_libs})
