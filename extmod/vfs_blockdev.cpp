@@ -9,7 +9,30 @@
 #define BDEV_EINVAL (22)
 #define BDEV_EROFS (30)
 
+// The SD card type is driven through its C functions; a build without it has none of these.
+extern const ov_obj_type_t sdcardio_SDCard_type __attribute__((weak));
+ov_int_t sdcardio_sdcard_native_readblocks(ov_obj_t self, uint8_t *buf, uint32_t block, uint32_t n) __attribute__((weak));
+ov_int_t sdcardio_sdcard_native_writeblocks(ov_obj_t self, uint8_t *buf, uint32_t block, uint32_t n) __attribute__((weak));
+ov_obj_t sdcardio_sdcard_native_ioctl(ov_obj_t self, ov_int_t op, ov_int_t arg) __attribute__((weak));
+
+static bool bind_native(ov_vfs_blockdev_t *self, ov_obj_t bdev) {
+    if (&sdcardio_SDCard_type == nullptr || !ov_obj_is_type(bdev, &sdcardio_SDCard_type)) {
+        return false;
+    }
+    self->flags |= BDEV_FLAG_NATIVE | BDEV_FLAG_HAVE_IOCTL;
+    self->readblocks[0] = self->readblocks[2] = OV_OBJ_FROM_PTR((void *)sdcardio_sdcard_native_readblocks);
+    self->readblocks[1] = bdev;
+    self->writeblocks[0] = self->writeblocks[2] = OV_OBJ_FROM_PTR((void *)sdcardio_sdcard_native_writeblocks);
+    self->writeblocks[1] = bdev;
+    self->u.ioctl[0] = OV_OBJ_FROM_PTR((void *)sdcardio_sdcard_native_ioctl);
+    self->u.ioctl[1] = bdev;
+    return true;
+}
+
 void ov_vfs_blockdev_init(ov_vfs_blockdev_t *self, ov_obj_t bdev) {
+    if (bind_native(self, bdev)) {
+        return;
+    }
     ov_load_method(bdev, OV_QSTR_readblocks, self->readblocks);
     ov_load_method_maybe(bdev, OV_QSTR_writeblocks, self->writeblocks);
     ov_load_method_maybe(bdev, OV_QSTR_ioctl, self->u.ioctl);

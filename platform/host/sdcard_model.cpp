@@ -59,7 +59,7 @@ struct host_sdcard {
     bool crc_on;     // CMD59 turned CRC checking on
     bool cmd8_seen;  // the host announced itself as version 2 (a high-capacity card needs it)
     bool removed;
-    uint16_t polls;
+    uint32_t polls;
     uint8_t status;  // error bits reported by CMD13
 
     uint8_t frame[6];
@@ -174,7 +174,7 @@ bool host_sdcard_config_set(struct host_sdcard_config *c, const char *key, const
         const char *name;
         long lo, hi;
     } const fields[] = {
-        {"init_polls", 0, 65535},
+        {"init_polls", 0, 0x7FFFFFFFL},
         {"response_delay", 1, 8},
         {"access_delay", 0, 255},
         {"busy_bytes", 1, 255},
@@ -194,7 +194,7 @@ bool host_sdcard_config_set(struct host_sdcard_config *c, const char *key, const
             return false;
         }
         switch (i) {
-            case 0: c->init_polls = (uint16_t)v; break;
+            case 0: c->init_polls = (uint32_t)v; break;
             case 1: c->response_delay = (uint8_t)v; break;
             case 2: c->access_delay = (uint8_t)v; break;
             case 3: c->busy_bytes = (uint8_t)v; break;

@@ -16,7 +16,7 @@ struct host_sdcard_config {
     // Capacity in 512-byte blocks; 0 takes the image file's size. The card reports what its CSD
     // can encode, at most this. Blocks beyond the file's end read as zeros and grow it when written.
     uint32_t blocks;
-    uint16_t init_polls;     // ACMD41 answers "idle" this many times before the card is ready
+    uint32_t init_polls;     // ACMD41 answers "idle" this many times before the card is ready
     uint8_t response_delay;  // 0xFF bytes before a command's R1 (1 to 8 on real cards)
     uint8_t access_delay;    // 0xFF bytes between R1 and a data token
     uint8_t busy_bytes;      // 0x00 bytes while a written block is programmed (at least 1)
