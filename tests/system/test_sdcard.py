@@ -279,13 +279,21 @@ class Card(unittest.TestCase):
             buf = bytearray(512)
             card.readblocks(3, buf)
             print(buf == bytes([7]) * 512)
+            # A card whose bus was deinitialised counts as deinitialised too.
+            spi.deinit()
+            try:
+                card.count()
+            except ValueError as e:
+                print("count", e)
+            card.deinit()
             """, """
             count %s
             sync %s
             readblocks %s
             writeblocks %s
             True
-            """ % (DEINIT, DEINIT, DEINIT, DEINIT))
+            count %s
+            """ % ((DEINIT,) * 5))
         self.assertIn("STOP 0 00000004", self.trace())
 
     def test_shares_the_bus_with_another_device(self):
