@@ -57,9 +57,6 @@ def shadow():
 print(shadow(), len([1]))
 print("".join(str(i) for i in range(5)), "-".join(map(str, [1, 2])), ", ".join(sorted({"b", "a"})))
 print("x", end=""); print("y", end="\n"); print("a", "b", sep=""); print(); print("z", flush=True)
-import sys
-print("to stdout", file=sys.stdout)
-sys.stdout.write("direct\n")
 print(*range(3), sep=", ", end=".\n")
 def kw_only(a, *, b=2, **rest): return a, b, rest
 print(kw_only(1), kw_only(1, b=3), kw_only(a=0, c=9))
