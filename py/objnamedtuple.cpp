@@ -20,7 +20,7 @@ static const ov_obj_namedtuple_type_t *nt_type(ov_obj_t o) {
     return (const ov_obj_namedtuple_type_t *)ov_obj_get_type(o);
 }
 
-static void namedtuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_kind_t kind) {
+void ov_obj_namedtuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_kind_t kind) {
     (void)kind;
     ov_obj_namedtuple_t *o = OV_OBJ_TO_PTR(o_in);
     const ov_obj_namedtuple_type_t *type = nt_type(o_in);
@@ -35,7 +35,7 @@ static void namedtuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_ki
     ov_print_str(print, ")");
 }
 
-static void namedtuple_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
+void ov_obj_namedtuple_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     if (dest[0] != OV_OBJ_NULL) {
         ov_raise_AttributeError(OV_ERROR_TEXT("can't set attribute"));
     }
@@ -66,7 +66,7 @@ static ov_obj_dict_t *namedtuple_locals(size_t n_fields, const qstr *fields) {
     return OV_OBJ_TO_PTR(dict);
 }
 
-static ov_obj_t namedtuple_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+ov_obj_t ov_obj_namedtuple_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     const ov_obj_namedtuple_type_t *type = (const ov_obj_namedtuple_type_t *)type_in;
     size_t n = type->n_fields;
     if (n_args + n_kw != n) {
@@ -106,11 +106,11 @@ ov_obj_t ov_obj_new_namedtuple_type(qstr name, size_t n_fields, const qstr *fiel
     memcpy(o->fields, fields, n_fields * sizeof(qstr));
     // The tuple operations, so that the instances behave as tuples everywhere.
     ov_obj_type_t *t = (ov_obj_type_t *)o;
-    OV_OBJ_TYPE_SET_SLOT(t, make_new, namedtuple_make_new, 0);
-    OV_OBJ_TYPE_SET_SLOT(t, print, namedtuple_print, 1);
+    OV_OBJ_TYPE_SET_SLOT(t, make_new, ov_obj_namedtuple_make_new, 0);
+    OV_OBJ_TYPE_SET_SLOT(t, print, ov_obj_namedtuple_print, 1);
     OV_OBJ_TYPE_SET_SLOT(t, unary_op, ov_obj_tuple_unary_op, 2);
     OV_OBJ_TYPE_SET_SLOT(t, binary_op, ov_obj_tuple_binary_op, 3);
-    OV_OBJ_TYPE_SET_SLOT(t, attr, namedtuple_attr, 4);
+    OV_OBJ_TYPE_SET_SLOT(t, attr, ov_obj_namedtuple_attr, 4);
     OV_OBJ_TYPE_SET_SLOT(t, subscr, ov_obj_tuple_subscr, 5);
     OV_OBJ_TYPE_SET_SLOT(t, iter, ov_obj_tuple_getiter, 6);
     OV_OBJ_TYPE_SET_SLOT(t, parent, &ov_type_tuple, 7);
