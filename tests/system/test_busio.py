@@ -518,6 +518,33 @@ class BootedBoard(unittest.TestCase):
         os.write(fd, b"zzz")
         time.sleep(0.3)
         self.assertEqual(self.repl(board, "d.reset_input_buffer(); print(d.in_waiting, d.read(1))"), "0 b''\r\n")
+        # A read that would wait for ever ends with Ctrl-C on the console.
+        self.interrupted(board, "d.timeout = None; d.read(1)")
+        self.assertEqual(board.quit(), 0)
+
+    def interrupted(self, board, line, block=False):
+        board.send(line.encode() + b"\r")
+        board.expect(line.encode() + b"\r\n")
+        if block:
+            # The empty line that ends a one-line block.
+            board.expect(b"... ")
+            board.send(b"\r")
+        time.sleep(0.3)
+        board.send(b"\x03")
+        self.assertIn(b"KeyboardInterrupt", board.expect(b">>> "))
+
+    def test_ctrl_c_ends_waiting_for_a_bus(self):
+        board = self.start({}, "")
+        board.expect(INVITATION)
+        board.send(b"\r")
+        board.expect(b">>> ")
+        self.repl(board, "from brenmoor_bus_device.i2c_device import I2CDevice")
+        self.repl(board, "from brenmoor_bus_device.spi_device import SPIDevice")
+        # The program itself holds the buses: the lock is not recursive, the helpers wait.
+        self.repl(board, "import board; i2c = board.I2C(); spi = board.SPI(); print(i2c.try_lock(), spi.try_lock())")
+        self.interrupted(board, "with I2CDevice(i2c, 0x20, probe=False): print('inside')", block=True)
+        self.interrupted(board, "with SPIDevice(spi): print('inside')", block=True)
+        self.assertNotIn(b"\r\ninside\r\n", board.output)
         self.assertEqual(board.quit(), 0)
 
 
