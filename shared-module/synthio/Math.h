@@ -3,7 +3,8 @@
 
 #include "shared-module/synthio/__init__.h"
 
-typedef enum {
+// A fixed underlying type: any stored number is a value of it (unknown ones compute 0).
+typedef enum : int {
     OP_SUM,
     OP_ADD_SUB,
     OP_PRODUCT,
