@@ -26,13 +26,24 @@ spi_device arduino_spi mode=script reply=ff log={dir}/wire.log
 """
 
 
+# What a script's calls raise, one line each.
+ATTEMPT = """
+def attempt(f):
+    try:
+        f()
+        print("ok")
+    except Exception as e:
+        print(type(e).__name__, e)
+"""
+
+
 def run_script(source, config=CONFIG):
     """(exit status, stdout, stderr, {log name: text}) of a script run with the configuration."""
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, "board.cfg"), "w") as f:
             f.write(config.format(dir=d))
         with open(os.path.join(d, "script.py"), "w") as f:
-            f.write(textwrap.dedent(source))
+            f.write(ATTEMPT + textwrap.dedent(source))
         p = subprocess.run([BINARY, "--board-config", "board.cfg", "run", "script.py"], cwd=d,
                            capture_output=True, timeout=60)
         logs = {}
@@ -95,12 +106,6 @@ class I2C(BusTest):
         self.check("""
             import board, busio
             i2c = board.I2C()
-            def attempt(f):
-                try:
-                    f()
-                    print("ok")
-                except Exception as e:
-                    print(type(e).__name__, e)
             buf = bytearray(2)
             attempt(i2c.scan)
             attempt(lambda: i2c.probe(0x50))
@@ -188,12 +193,6 @@ class SPI(BusTest):
         self.check("""
             import board, busio
             spi = board.SPI()
-            def attempt(f):
-                try:
-                    f()
-                    print("ok")
-                except Exception as e:
-                    print(type(e).__name__, e)
             attempt(spi.configure)
             attempt(lambda: spi.write(b"x"))
             attempt(lambda: spi.readinto(bytearray(1)))
