@@ -136,21 +136,6 @@ void ov_bc_decode_signature(const uint8_t **ip, ov_bc_signature_t *sig) {
     sig->n_def_pos_args = D;
 }
 
-void ov_bc_decode_n_state(const uint8_t **ip, size_t *n_state, size_t *n_exc_stack) {
-    uint8_t z = **ip;
-    if (!(z & 0x80)) {
-        // One byte, as for most small functions.
-        *ip += 1;
-        *n_state = ((z >> 3) & 0xf) + 1;
-        *n_exc_stack = (z >> 2) & 1;
-        return;
-    }
-    ov_bc_signature_t sig;
-    ov_bc_decode_signature(ip, &sig);
-    *n_state = sig.n_state;
-    *n_exc_stack = sig.n_exc_stack;
-}
-
 size_t ov_bc_encode_size(uint8_t *buf, size_t n_info, size_t n_cell) {
     size_t n = 0;
     for (;;) {

@@ -61,7 +61,20 @@ size_t ov_bc_encode_size(uint8_t *buf, size_t n_info, size_t n_cell);
 void ov_bc_decode_size(const uint8_t **ip, size_t *n_info, size_t *n_cell);
 
 // Just the first two counts (for frame allocation), advancing *ip past the signature.
-void ov_bc_decode_n_state(const uint8_t **ip, size_t *n_state, size_t *n_exc_stack);
+// Decoded in place: a call decodes it first, and most small functions have the one-byte form.
+static inline void ov_bc_decode_n_state(const uint8_t **ip, size_t *n_state, size_t *n_exc_stack) {
+    uint8_t z = **ip;
+    if (!(z & 0x80)) {
+        *ip += 1;
+        *n_state = ((z >> 3) & 0xf) + 1;
+        *n_exc_stack = (z >> 2) & 1;
+        return;
+    }
+    ov_bc_signature_t sig;
+    ov_bc_decode_signature(ip, &sig);
+    *n_state = sig.n_state;
+    *n_exc_stack = sig.n_exc_stack;
+}
 
 // Decodes a whole prelude starting at the code block's first byte.
 void ov_bc_prelude_decode(const uint8_t *code, ov_bytecode_prelude_t *prelude);

@@ -104,7 +104,27 @@ void ov_obj_fun_bc_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     }
 }
 
-static ov_obj_t fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+// The common call: a one-byte signature without defaults, star parameters or keyword-only
+// ones (bits 0-1 the parameter count), a one-byte size without cells, exactly the
+// positional arguments it takes and no keywords. False for any other.
+static inline bool bind_simple_call(ov_code_state_t *code_state, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    const byte *ip = code_state->fun_bc->bytecode;
+    size_t n_state = code_state->n_state;
+    if ((ip[0] & 0x80) || (ip[1] & 0x81) || n_kw != 0 || n_args != (size_t)(ip[0] & 3) || n_args > n_state) {
+        return false;
+    }
+    code_state->sp = &code_state->state[0] - 1;
+    code_state->exc_sp_idx = 0;
+    ov_obj_t *fastn = &code_state->state[n_state - 1];
+    for (size_t i = 0; i < n_args; i++) {
+        fastn[-(ov_int_t)i] = args[i];
+    }
+    memset(code_state->state, 0, (n_state - n_args) * sizeof(ov_obj_t));
+    code_state->ip = ip + 2 + (ip[1] >> 1);
+    return true;
+}
+
+ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     OV_STACK_CHECK();
     ov_obj_fun_bc_t *self = OV_OBJ_TO_PTR(self_in);
     const byte *ip = self->bytecode;
@@ -116,7 +136,9 @@ static ov_obj_t fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const 
     ov_code_state_t *code_state = (ov_code_state_t *)ov_pystack_alloc(ov_code_state_size(n_state, n_exc_stack));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)n_state;
-    ov_setup_code_state(code_state, n_args, n_kw, args);
+    if (!bind_simple_call(code_state, n_args, n_kw, args)) {
+        ov_setup_code_state(code_state, n_args, n_kw, args);
+    }
 
     code_state->old_globals = ov_globals_get();
     ov_globals_set(self->context->module.globals);
@@ -136,7 +158,7 @@ static ov_obj_t fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const 
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_fun_bc, OV_QSTR_function, OV_TYPE_FLAG_BINDS_SELF,
     print, ov_obj_fun_bc_print,
     attr, ov_obj_fun_bc_attr,
-    call, fun_bc_call);
+    call, ov_obj_fun_bc_call);
 
 ov_obj_t ov_obj_new_fun_bc(const ov_obj_t *def_args, const byte *code, const ov_module_context_t *context,
     struct _ov_raw_code_t *const *child_table) {
@@ -177,23 +199,12 @@ OV_NORETURN static void raise_positional_count(size_t takes, size_t given) {
 }
 
 void ov_setup_code_state(ov_code_state_t *code_state, size_t n_args, size_t n_kw, const ov_obj_t *args) {
-    const ov_obj_fun_bc_t *self = code_state->fun_bc;
-    const byte *ip = self->bytecode;
-    // The common call: a one-byte signature without defaults, star parameters or keyword-only
-    // ones (bits 0-1 the parameter count), a one-byte size without cells, exactly the
-    // positional arguments it takes and no keywords.
-    size_t n_state = code_state->n_state;
-    if (!(ip[0] & 0x80) && !(ip[1] & 0x81) && n_kw == 0 && n_args == (size_t)(ip[0] & 3) && n_args <= n_state) {
-        code_state->sp = &code_state->state[0] - 1;
-        code_state->exc_sp_idx = 0;
-        ov_obj_t *fastn = &code_state->state[n_state - 1];
-        for (size_t i = 0; i < n_args; i++) {
-            fastn[-(ov_int_t)i] = args[i];
-        }
-        memset(code_state->state, 0, (n_state - n_args) * sizeof(ov_obj_t));
-        code_state->ip = ip + 2 + (ip[1] >> 1);
+    if (bind_simple_call(code_state, n_args, n_kw, args)) {
         return;
     }
+    const ov_obj_fun_bc_t *self = code_state->fun_bc;
+    const byte *ip = self->bytecode;
+    size_t n_state = code_state->n_state;
     ov_bc_signature_t sig;
     ov_bc_decode_signature(&ip, &sig);
     size_t n_info, n_cell;

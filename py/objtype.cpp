@@ -99,36 +99,34 @@ static bool lookup_found(const class_lookup_data *lookup) {
     return lookup->dest[0] != OV_OBJ_NULL;
 }
 
+// What a class walk found in a dictionary: the member and the class whose dictionary holds
+// it. Hits of a native slot or a native base object fill dest directly.
+struct class_hit {
+    ov_obj_t member;
+    const ov_obj_type_t *holder;
+    bool pure;  // the walk met only user classes: its result depends on (class, name) alone
+};
+
 // Depth-first, left to right, `object` skipped; the first hit wins. A native slot hit leaves
-// OV_OBJ_SENTINEL in dest[0].
-static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
+// OV_OBJ_SENTINEL in dest[0]. Returns whether the walk is over.
+static bool class_find(class_lookup_data *lookup, const ov_obj_type_t *type, class_hit *hit) {
     // Only the walk over several bases recurses; a single chain is followed in the loop.
     ov_cstack_check();
     for (;;) {
-        if (lookup->slot_offset != 0 && !ov_obj_is_instance_type(type) &&
-            native_type_has_slot(type, lookup->slot_offset)) {
-            lookup->dest[0] = OV_OBJ_SENTINEL;
-            return;
+        if (!ov_obj_is_instance_type(type)) {
+            hit->pure = false;
+            if (lookup->slot_offset != 0 && native_type_has_slot(type, lookup->slot_offset)) {
+                lookup->dest[0] = OV_OBJ_SENTINEL;
+                return true;
+            }
         }
         if (OV_OBJ_TYPE_HAS_SLOT(type, locals_dict)) {
             ov_map_t *locals_map = &OV_OBJ_TYPE_GET_SLOT(type, locals_dict)->map;
             ov_map_elem_t *elem = ov_map_lookup(locals_map, OV_OBJ_NEW_QSTR(lookup->attr), OV_MAP_LOOKUP);
             if (elem != NULL) {
-                ov_obj_t member = elem->value;
-                if (lookup->is_type) {
-                    if (ov_obj_is_type(member, &ov_type_classmethod)) {
-                        // On a class, a class method binds to that class.
-                        lookup->dest[0] = ((ov_obj_static_class_method_t *)OV_OBJ_TO_PTR(member))->fun;
-                        lookup->dest[1] = OV_OBJ_FROM_PTR(lookup->obj);
-                    } else {
-                        ov_convert_member_lookup(OV_OBJ_NULL, type, member, lookup->dest);
-                    }
-                } else if (ov_obj_is_type(member, &ov_type_property)) {
-                    lookup->dest[0] = member;
-                } else {
-                    ov_convert_member_lookup(OV_OBJ_FROM_PTR(lookup->obj), type, member, lookup->dest);
-                }
-                return;
+                hit->member = elem->value;
+                hit->holder = type;
+                return true;
             }
         }
         if (!lookup->is_type && !ov_obj_is_instance_type(type) && type != &ov_type_object) {
@@ -136,12 +134,12 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
             if (native != OV_OBJ_FROM_PTR(&native_base_init_wrapper_obj)) {
                 ov_load_method_maybe(native, lookup->attr, lookup->dest);
                 if (lookup_found(lookup)) {
-                    return;
+                    return true;
                 }
             }
         }
         if (!OV_OBJ_TYPE_HAS_SLOT(type, parent)) {
-            return;
+            return false;
         }
         ov_obj_t parent = OV_OBJ_FROM_PTR(OV_OBJ_TYPE_GET_SLOT(type, parent));
         if (ov_obj_is_type(parent, &ov_type_tuple)) {
@@ -151,9 +149,8 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
                 if (base == &ov_type_object) {
                     continue;
                 }
-                class_lookup(lookup, base);
-                if (lookup_found(lookup)) {
-                    return;
+                if (class_find(lookup, base, hit)) {
+                    return true;
                 }
             }
             type = (const ov_obj_type_t *)OV_OBJ_TO_PTR(bases->items[bases->len - 1]);
@@ -161,9 +158,107 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
             type = (const ov_obj_type_t *)OV_OBJ_TO_PTR(parent);
         }
         if (type == &ov_type_object) {
-            return;
+            return false;
         }
     }
+}
+
+// ---- The class-walk cache -------------------------------------------------------------------
+
+// What the walk from a user class found for a name (or that it found nothing), for walks
+// that met only user classes. Such a result changes only when a class dictionary does, or
+// when a new class takes the address of a freed one: every class store and delete and every
+// class creation starts a new epoch, and an entry holds only within the epoch that made it.
+// When the 16-bit epoch wraps, the whole cache is cleared, so an old entry never comes back.
+typedef struct _class_cache_entry_t {
+    const ov_obj_type_t *type;
+    ov_obj_t member;  // null: not found in the classes
+    uint16_t attr;
+    uint16_t epoch;
+} class_cache_entry_t;
+#define CLASS_CACHE_SIZE (64)
+static class_cache_entry_t class_cache[CLASS_CACHE_SIZE];
+static uint16_t class_cache_epoch = 1;
+
+static void class_cache_new_epoch(void) {
+    if (++class_cache_epoch == 0) {
+        memset(class_cache, 0, sizeof(class_cache));
+        class_cache_epoch = 1;
+    }
+}
+
+static inline class_cache_entry_t *class_cache_slot(const ov_obj_type_t *type, qstr attr) {
+    return &class_cache[(((uintptr_t)type >> 4) ^ (attr * 7u)) & (CLASS_CACHE_SIZE - 1)];
+}
+
+static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
+    class_cache_entry_t *entry = nullptr;
+    class_hit hit = {OV_OBJ_NULL, type, false};
+    if (ov_obj_is_instance_type(type)) {
+        entry = class_cache_slot(type, lookup->attr);
+        if (entry->type == type && entry->attr == lookup->attr && entry->epoch == class_cache_epoch) {
+            hit.member = entry->member;
+        } else {
+            hit.pure = true;
+            class_find(lookup, type, &hit);
+            if (hit.pure) {
+                *entry = {type, hit.member, (uint16_t)lookup->attr, class_cache_epoch};
+            }
+        }
+    } else {
+        class_find(lookup, type, &hit);
+    }
+    ov_obj_t member = hit.member;
+    if (member == OV_OBJ_NULL) {
+        return;
+    }
+    if (lookup->is_type) {
+        if (ov_obj_is_type(member, &ov_type_classmethod)) {
+            // On a class, a class method binds to that class.
+            lookup->dest[0] = ((ov_obj_static_class_method_t *)OV_OBJ_TO_PTR(member))->fun;
+            lookup->dest[1] = OV_OBJ_FROM_PTR(lookup->obj);
+        } else {
+            ov_convert_member_lookup(OV_OBJ_NULL, hit.holder, member, lookup->dest);
+        }
+    } else if (ov_obj_is_type(member, &ov_type_property)) {
+        lookup->dest[0] = member;
+    } else {
+        ov_convert_member_lookup(OV_OBJ_FROM_PTR(lookup->obj), hit.holder, member, lookup->dest);
+    }
+}
+
+bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
+    if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
+        return false;
+    }
+    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
+    // Accessors, __getattr__, __dict__ and the two names every object answers itself take
+    // the generic road.
+    if ((type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS)) != OV_TYPE_FLAG_INSTANCE_TYPE
+        || OV_OBJ_TYPE_GET_SLOT(type, attr) != ov_obj_instance_attr
+        || attr == OV_QSTR___class__ || attr == OV_QSTR___next__ || attr == OV_QSTR___dict__) {
+        return false;
+    }
+    ov_map_elem_t *elem = ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr);
+    if (elem != nullptr) {
+        dest[0] = elem->value;
+        dest[1] = OV_OBJ_NULL;
+        return true;
+    }
+    const class_cache_entry_t *entry = class_cache_slot(type, attr);
+    if (entry->type != type || entry->attr != attr || entry->epoch != class_cache_epoch || entry->member == OV_OBJ_NULL) {
+        return false;
+    }
+    ov_obj_t member = entry->member;
+    if (ov_obj_is_type(member, &ov_type_fun_bc)) {
+        dest[0] = member;
+        dest[1] = obj;
+        return true;
+    }
+    dest[0] = OV_OBJ_NULL;
+    dest[1] = OV_OBJ_NULL;
+    ov_convert_member_lookup(obj, type, member, dest);
+    return true;
 }
 
 // Looks attr up for the instance; dest[0] null when absent, OV_OBJ_SENTINEL on a native hit.
@@ -340,7 +435,7 @@ void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     ov_obj_instance_t *self = OV_OBJ_TO_PTR(self_in);
     const ov_obj_type_t *type = self->base.type;
     if (dest[0] == OV_OBJ_NULL) {
-        ov_map_elem_t *elem = ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP);
+        ov_map_elem_t *elem = ov_obj_instance_member(self, attr);
         if (elem != NULL) {
             dest[0] = elem->value;
             return;
@@ -624,6 +719,7 @@ static void type_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
         return;
     }
     ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    class_cache_new_epoch();
     if (dest[1] == OV_OBJ_NULL) {
         if (ov_map_lookup(&locals->map, key, OV_MAP_LOOKUP_REMOVE_IF_FOUND) != NULL) {
             dest[0] = OV_OBJ_NULL;
@@ -673,7 +769,12 @@ ov_obj_t ov_obj_new_type(qstr name, ov_obj_t bases_tuple, ov_obj_t locals_dict) 
         base_protocol = OV_OBJ_TYPE_GET_SLOT_OR_NULL(first, protocol);
     }
     size_t num_slots = 10 + (bases->len > 0) + (base_protocol != NULL);
+    // The class keeps a dictionary of its own: later changes to the one it was made from (a
+    // dict handed to type(), the body's locals()) do not change the class.
+    locals_dict = ov_obj_dict_copy(locals_dict);
     ov_obj_type_t *o = (ov_obj_type_t *)m_malloc0(sizeof(ov_obj_empty_type_t) + num_slots * sizeof(void *));
+    // The new class may sit where a freed one was: no cached walk may answer for it.
+    class_cache_new_epoch();
     o->base.type = &ov_type_type;
     o->flags = base_flags;
     o->name = (uint16_t)name;
@@ -729,6 +830,7 @@ ov_obj_t ov_obj_new_type(qstr name, ov_obj_t bases_tuple, ov_obj_t locals_dict) 
             ov_call_method_n_kw(2, 0, set_name);
         }
     }
+    class_cache_new_epoch();  // __new__ became a static method above
     return OV_OBJ_FROM_PTR(o);
 }
 

@@ -18,6 +18,29 @@ static inline bool ov_obj_is_instance_type(const ov_obj_type_t *type) {
     return (type->flags & OV_TYPE_FLAG_INSTANCE_TYPE) != 0;
 }
 
+// The slot of an instance's own attribute, or null. Members are names (interned strings):
+// in a small table of names only, the one slot whose word is the name's is found by a scan,
+// which is shorter than hashing and probing (a miss would walk the full table anyway).
+static inline ov_map_elem_t *ov_obj_instance_member(ov_obj_instance_t *self, qstr attr) {
+    ov_map_t *map = &self->members;
+    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    if (map->all_keys_are_qstrs && map->alloc <= 16) {
+        ov_map_elem_t *table = map->table;
+        for (size_t i = 0, n = map->alloc; i < n; i++) {
+            if (table[i].key == key) {
+                return &table[i];
+            }
+        }
+        return nullptr;
+    }
+    return ov_map_lookup(map, key, OV_MAP_LOOKUP);
+}
+
+// LOAD_METHOD's answer (dest[0] the member, dest[1] self or null) for an instance of a user
+// class, when its members or an earlier walk of its classes answer it; false when the
+// generic lookup must (and will, giving the same answer).
+bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest);
+
 ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size_t n_kw, const ov_obj_t *args);
 void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 ov_obj_t ov_obj_instance_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);

@@ -193,20 +193,12 @@ static inline ov_obj_t *seq_item_fast(ov_obj_t base, ov_obj_t index, bool store)
     return &items[i];
 }
 
-// An attribute held in an instance's own members, found without the generic lookup (which
-// looks there first too); null when the object is no plain instance or lacks it.
-static inline ov_obj_t instance_member_fast(ov_obj_t obj, qstr attr) {
-    if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
-        return OV_OBJ_NULL;
+// A call; bytecode functions, the most frequent callees, without the generic dispatch.
+static inline ov_obj_t call_fast(ov_obj_t fun, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    if (ov_obj_is_type(fun, &ov_type_fun_bc)) {
+        return ov_obj_fun_bc_call(fun, n_args, n_kw, args);
     }
-    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
-    if (!OV_OBJ_TYPE_HAS_SLOT(type, attr) || OV_OBJ_TYPE_GET_SLOT(type, attr) != ov_obj_instance_attr
-        || attr == OV_QSTR___class__ || attr == OV_QSTR___next__) {
-        return OV_OBJ_NULL;
-    }
-    ov_obj_instance_t *self = OV_OBJ_TO_PTR(obj);
-    ov_map_elem_t *elem = ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP);
-    return elem != nullptr ? elem->value : OV_OBJ_NULL;
+    return ov_call_function_n_kw(fun, n_args, n_kw, args);
 }
 
 // Truth of a branch condition: comparisons leave a bool, counters a small int.
@@ -399,13 +391,21 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_LOAD_ATTR) {
                     qstr qst = DECODE_QSTR;
-                    ov_obj_t member = instance_member_fast(TOP(), qst);
-                    SET_TOP(member != OV_OBJ_NULL ? member : ov_load_attr(TOP(), qst));
+                    ov_obj_t dest[2];
+                    if (!ov_obj_instance_load_method_fast(TOP(), qst, dest)) {
+                        SET_TOP(ov_load_attr(TOP(), qst));
+                    } else if (dest[1] == OV_OBJ_NULL) {
+                        SET_TOP(dest[0]);
+                    } else {
+                        SET_TOP(ov_obj_new_bound_meth(dest[0], dest[1]));
+                    }
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_METHOD) {
                     qstr qst = DECODE_QSTR;
-                    ov_load_method(*sp, qst, sp);
+                    if (!ov_obj_instance_load_method_fast(*sp, qst, sp)) {
+                        ov_load_method(*sp, qst, sp);
+                    }
                     sp += 1;
                     DISPATCH();
                 }
@@ -825,7 +825,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_CALL_FUNCTION) {
                     DECODE_CALL_ARGS(0);
-                    SET_TOP(ov_call_function_n_kw(*sp, n_pos, n_kw, sp + 1));
+                    SET_TOP(call_fast(*sp, n_pos, n_kw, sp + 1));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_CALL_FUNCTION_VAR_KW) {
@@ -835,7 +835,9 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_CALL_METHOD) {
                     DECODE_CALL_ARGS(1);
-                    SET_TOP(ov_call_method_n_kw(n_pos, n_kw, sp));
+                    // (method, self or null, arguments): self becomes the first argument.
+                    size_t with_self = sp[1] != OV_OBJ_NULL;
+                    SET_TOP(call_fast(sp[0], n_pos + with_self, n_kw, sp + 2 - with_self));
                     DISPATCH_WITH_PEND_EXC_CHECK();
                 }
                 ENTRY(OV_BC_CALL_METHOD_VAR_KW) {
@@ -987,6 +989,40 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                                 }
                                 break;
                             }
+                            case OV_BINARY_OP_MULTIPLY:
+                            case OV_BINARY_OP_INPLACE_MULTIPLY: {
+                                ov_int_t r;
+                                if (!__builtin_mul_overflow(a, b, &r) && OV_SMALL_INT_FITS(r)) {
+                                    SET_TOP(OV_OBJ_NEW_SMALL_INT(r));
+                                    DISPATCH();
+                                }
+                                break;
+                            }
+                            case OV_BINARY_OP_FLOOR_DIVIDE:
+                            case OV_BINARY_OP_INPLACE_FLOOR_DIVIDE:
+                            case OV_BINARY_OP_MODULO:
+                            case OV_BINARY_OP_INPLACE_MODULO: {
+                                // Positive operands only: floor and truncation agree there, and
+                                // a zero divisor raises in the generic code.
+                                if (a >= 0 && b > 0) {
+                                    bool div = op == OV_BINARY_OP_FLOOR_DIVIDE || op == OV_BINARY_OP_INPLACE_FLOOR_DIVIDE;
+                                    SET_TOP(OV_OBJ_NEW_SMALL_INT(div ? a / b : a % b));
+                                    DISPATCH();
+                                }
+                                break;
+                            }
+                            case OV_BINARY_OP_AND:
+                            case OV_BINARY_OP_INPLACE_AND:
+                                SET_TOP(OV_OBJ_NEW_SMALL_INT(a & b));
+                                DISPATCH();
+                            case OV_BINARY_OP_OR:
+                            case OV_BINARY_OP_INPLACE_OR:
+                                SET_TOP(OV_OBJ_NEW_SMALL_INT(a | b));
+                                DISPATCH();
+                            case OV_BINARY_OP_XOR:
+                            case OV_BINARY_OP_INPLACE_XOR:
+                                SET_TOP(OV_OBJ_NEW_SMALL_INT(a ^ b));
+                                DISPATCH();
                             default: {
                                 ov_obj_t r = compare_fast(op, a, b);
                                 if (r != OV_OBJ_NULL) {
