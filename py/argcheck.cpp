@@ -172,8 +172,9 @@ ov_int_t ov_arg_validate_index_range(ov_int_t index, ov_int_t min, ov_int_t max,
     return index;
 }
 
+// By the object's type, so that interned strings (no object of their own) count as str.
 ov_obj_t ov_arg_validate_type(ov_obj_t obj, const ov_obj_type_t *type, qstr arg_name) {
-    if (!ov_obj_is_type(obj, type)) {
+    if (ov_obj_get_type(obj) != type) {
         ov_raise_TypeError_varg(OV_ERROR_TEXT("%q must be of type %q, not %q"), arg_name, (qstr)type->name,
             (qstr)ov_obj_get_type_qstr(obj));
     }
@@ -181,7 +182,7 @@ ov_obj_t ov_arg_validate_type(ov_obj_t obj, const ov_obj_type_t *type, qstr arg_
 }
 
 ov_obj_t ov_arg_validate_type_or_none(ov_obj_t obj, const ov_obj_type_t *type, qstr arg_name) {
-    if (obj != ov_const_none && !ov_obj_is_type(obj, type)) {
+    if (obj != ov_const_none && ov_obj_get_type(obj) != type) {
         ov_raise_TypeError_varg(OV_ERROR_TEXT("%q must be of type %q or %q, not %q"), arg_name, (qstr)type->name,
             (qstr)OV_QSTR_None, (qstr)ov_obj_get_type_qstr(obj));
     }

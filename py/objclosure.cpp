@@ -13,7 +13,9 @@ static ov_obj_t closure_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const
     if (n_total <= CLOSURE_STACK_ARGS) {
         ov_obj_t buf[CLOSURE_STACK_ARGS];
         memcpy(buf, self->closed, n_closed * sizeof(ov_obj_t));
-        memcpy(buf + n_closed, args, n_given * sizeof(ov_obj_t));
+        if (n_given != 0) {  // a call without arguments may pass no array at all
+            memcpy(buf + n_closed, args, n_given * sizeof(ov_obj_t));
+        }
         return ov_call_function_n_kw(self->fun, n_closed + n_args, n_kw, buf);
     }
     ov_obj_t *buf = m_new(ov_obj_t, n_total);

@@ -28,6 +28,15 @@ ov_obj_t ov_obj_int_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t
         if (ov_get_buffer(x, &bufinfo, OV_BUFFER_READ)) {
             return ov_parse_num_integer((const char *)bufinfo.buf, bufinfo.len, 10, nullptr);
         }
+        // An instance of a subclass of float or int converts as the number it holds.
+        ov_obj_t native = ov_obj_cast_to_native_base(x, OV_OBJ_FROM_PTR(&ov_type_float));
+        if (native != OV_OBJ_NULL && ov_obj_is_float(native)) {
+            x = native;
+        }
+        native = ov_obj_cast_to_native_base(x, OV_OBJ_FROM_PTR(&ov_type_int));
+        if (native != OV_OBJ_NULL && ov_obj_is_int(native)) {
+            return native;
+        }
         if (ov_obj_is_float(x)) {
             return ov_obj_new_int_from_float(ov_obj_float_get(x));
         }

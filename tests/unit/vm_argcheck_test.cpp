@@ -83,6 +83,16 @@ TEST_F(ArgValidateTest, TypesAreMatchedExactly) {
     EXPECT_EQ(outcome([&] { ov_arg_validate_type_or_none(ov_const_none, &ov_type_list, x); }), "ok");
     EXPECT_EQ(outcome([&] { ov_arg_validate_type_or_none(OV_OBJ_NEW_SMALL_INT(5), &ov_type_list, x); }),
         "TypeError: x must be of type list or None, not int");
+    // Interned strings and small ints have no object of their own, and are still str and int.
+    ov_obj_t interned = OV_OBJ_NEW_QSTR(qstr_from_str("abc"));
+    const char *text = "a text that is no interned name, made at run time";
+    ov_obj_t long_str = ov_obj_new_str(text, strlen(text));
+    EXPECT_EQ(outcome([&] { EXPECT_EQ(ov_arg_validate_type(interned, &ov_type_str, x), interned); }), "ok");
+    EXPECT_EQ(outcome([&] { EXPECT_EQ(ov_arg_validate_type(long_str, &ov_type_str, x), long_str); }), "ok");
+    EXPECT_EQ(outcome([&] { ov_arg_validate_type_or_none(interned, &ov_type_str, x); }), "ok");
+    EXPECT_EQ(outcome([&] { ov_arg_validate_type(OV_OBJ_NEW_SMALL_INT(5), &ov_type_int, x); }), "ok");
+    EXPECT_EQ(outcome([&] { ov_arg_validate_type(interned, &ov_type_bytes, x); }),
+        "TypeError: x must be of type bytes, not str");
 }
 
 }  // namespace
