@@ -194,20 +194,15 @@ static ov_obj_t tilegrid_contains(ov_obj_t self_in, ov_obj_t touch_tuple) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(tilegrid_contains_obj, tilegrid_contains);
 
-static ov_obj_t tilegrid_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
-    displayio_tilegrid_t *self = native_tilegrid(self_in);
-    if (value == OV_OBJ_NULL) {
-        return OV_OBJ_NULL;  // deletion is not supported
-    }
+void displayio_tile_index(ov_obj_t index, uint16_t width, uint16_t height, uint16_t *x_out, uint16_t *y_out) {
     if (ov_obj_is_slice(index)) {
         ov_raise_NotImplementedError(OV_ERROR_TEXT("Slices not supported"));
     }
-    ov_int_t width = common_hal_displayio_tilegrid_get_width(self);
-    ov_int_t height = common_hal_displayio_tilegrid_get_height(self);
     ov_int_t x, y;
-    if (ov_obj_is_small_int(index) || ov_obj_is_int(index)) {
+    if (ov_obj_is_int(index)) {
         ov_int_t i = ov_obj_get_int(index);
-        if (i < 0) {
+        // Nothing to divide by (a mapper before binding) means there is no tile.
+        if (i < 0 || width == 0) {
             ov_raise_IndexError(OV_ERROR_TEXT("Tile index out of bounds"));
         }
         x = i % width;
@@ -221,11 +216,23 @@ static ov_obj_t tilegrid_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value
     if (x < 0 || x >= width || y < 0 || y >= height) {
         ov_raise_IndexError(OV_ERROR_TEXT("Tile index out of bounds"));
     }
+    *x_out = (uint16_t)x;
+    *y_out = (uint16_t)y;
+}
+
+static ov_obj_t tilegrid_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
+    displayio_tilegrid_t *self = native_tilegrid(self_in);
+    if (value == OV_OBJ_NULL) {
+        return OV_OBJ_NULL;  // deletion is not supported
+    }
+    uint16_t x, y;
+    displayio_tile_index(index, common_hal_displayio_tilegrid_get_width(self), common_hal_displayio_tilegrid_get_height(self),
+        &x, &y);
     if (value == OV_OBJ_SENTINEL) {
-        return OV_OBJ_NEW_SMALL_INT(common_hal_displayio_tilegrid_get_tile(self, (uint16_t)x, (uint16_t)y));
+        return OV_OBJ_NEW_SMALL_INT(common_hal_displayio_tilegrid_get_tile(self, x, y));
     }
     ov_int_t tile = ov_arg_validate_int_range(ov_obj_get_int(value), 0, (ov_int_t)self->tiles_in_bitmap - 1, OV_QSTR_tile);
-    common_hal_displayio_tilegrid_set_tile(self, (uint16_t)x, (uint16_t)y, (uint16_t)tile);
+    common_hal_displayio_tilegrid_set_tile(self, x, y, (uint16_t)tile);
     return ov_const_none;
 }
 

@@ -9,6 +9,10 @@ extern const ov_obj_type_t displayio_tilegrid_type;
 // The native tile grid inside obj (a TileGrid or a Python subclass instance), or null.
 displayio_tilegrid_t *displayio_tilegrid_native(ov_obj_t obj);
 
+// The cell a grid subscript names: an int i is (i mod width, i div width), else an (x, y)
+// pair. Slices raise NotImplementedError, cells outside the grid IndexError.
+void displayio_tile_index(ov_obj_t index, uint16_t width, uint16_t height, uint16_t *x, uint16_t *y);
+
 // bitmap is a Bitmap or OnDiskBitmap, pixel_shader a Palette, ColorConverter or
 // TilePaletteMapper (or None from native code). Every cell starts as default_tile.
 void common_hal_displayio_tilegrid_construct(displayio_tilegrid_t *self, ov_obj_t bitmap,

@@ -1,9 +1,9 @@
 // tilepalettemapper.TilePaletteMapper: construction, the read-only properties and per-tile
 // mapping access by linear index or (x, y).
-#include "py/objslice.h"
 #include "py/runtime.h"
 #include "shared-bindings/displayio/ColorConverter.h"
 #include "shared-bindings/displayio/Palette.h"
+#include "shared-bindings/displayio/TileGrid.h"
 #include "shared-bindings/tilepalettemapper/TilePaletteMapper.h"
 
 static ov_obj_t tilepalettemapper_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw,
@@ -60,29 +60,9 @@ static ov_obj_t tilepalettemapper_subscr(ov_obj_t self_in, ov_obj_t index, ov_ob
     if (value == OV_OBJ_NULL || value == ov_const_none) {
         return OV_OBJ_NULL;  // neither deletion nor None is supported
     }
-    if (ov_obj_is_slice(index)) {
-        ov_raise_NotImplementedError(OV_ERROR_TEXT("Slices not supported"));
-    }
-    ov_int_t width = common_hal_tilepalettemapper_tilepalettemapper_get_width(self);
-    ov_int_t height = common_hal_tilepalettemapper_tilepalettemapper_get_height(self);
-    ov_int_t x, y;
-    if (ov_obj_is_int(index)) {
-        ov_int_t i = ov_obj_get_int(index);
-        // An unbound mapper has no tiles (and no width to divide by).
-        if (i < 0 || width == 0) {
-            ov_raise_IndexError(OV_ERROR_TEXT("Tile index out of bounds"));
-        }
-        x = i % width;
-        y = i / width;
-    } else {
-        ov_obj_t *items;
-        ov_obj_get_array_fixed_n(index, 2, &items);
-        x = ov_obj_get_int(items[0]);
-        y = ov_obj_get_int(items[1]);
-    }
-    if (x < 0 || x >= width || y < 0 || y >= height) {
-        ov_raise_IndexError(OV_ERROR_TEXT("Tile index out of bounds"));
-    }
+    uint16_t x, y;
+    displayio_tile_index(index, common_hal_tilepalettemapper_tilepalettemapper_get_width(self),
+        common_hal_tilepalettemapper_tilepalettemapper_get_height(self), &x, &y);
     uint16_t count = common_hal_tilepalettemapper_tilepalettemapper_get_input_color_count(self);
     if (value == OV_OBJ_SENTINEL) {
         ov_obj_t tuple = ov_obj_new_tuple(count, nullptr);
@@ -91,7 +71,7 @@ static ov_obj_t tilepalettemapper_subscr(ov_obj_t self_in, ov_obj_t index, ov_ob
         ov_obj_tuple_get(tuple, &len, &items);
         for (uint16_t j = 0; j < count; j++) {
             items[j] = ov_obj_new_int_from_uint(
-                common_hal_tilepalettemapper_tilepalettemapper_get_mapping(self, (uint16_t)x, (uint16_t)y, j));
+                common_hal_tilepalettemapper_tilepalettemapper_get_mapping(self, x, y, j));
         }
         return tuple;
     }
@@ -110,7 +90,7 @@ static ov_obj_t tilepalettemapper_subscr(ov_obj_t self_in, ov_obj_t index, ov_ob
         ov_int_t v = ov_arg_validate_type_int(items[j], OV_QSTR_mapping_value);
         values[j] = (uint32_t)ov_arg_validate_int_range(v, 0, max, OV_QSTR_mapping_value);
     }
-    common_hal_tilepalettemapper_tilepalettemapper_set_mapping(self, (uint16_t)x, (uint16_t)y, len, values);
+    common_hal_tilepalettemapper_tilepalettemapper_set_mapping(self, x, y, len, values);
     return ov_const_none;
 }
 

@@ -4,10 +4,6 @@
 #include "shared-bindings/vectorio/Polygon.h"
 #include "shared-bindings/vectorio/VectorShape.h"
 
-static ov_obj_t polygon_get_draw_protocol(ov_obj_t self_in) {
-    return ((vectorio_polygon_t *)OV_OBJ_TO_PTR(self_in))->draw_protocol_instance;
-}
-
 static ov_obj_t polygon_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
     (void)type;
     enum { ARG_pixel_shader, ARG_points, ARG_x, ARG_y, ARG_color_index };
@@ -20,9 +16,8 @@ static ov_obj_t polygon_make_new(const ov_obj_type_t *type, size_t n_args, size_
     };
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all_kw_array(n_args, n_kw, all_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    ov_int_t x = ov_arg_validate_int_range(args[ARG_x].u_int, INT16_MIN, INT16_MAX, OV_QSTR_x);
-    ov_int_t y = ov_arg_validate_int_range(args[ARG_y].u_int, INT16_MIN, INT16_MAX, OV_QSTR_y);
-    ov_int_t color_index = ov_arg_validate_int_range(args[ARG_color_index].u_int, 0, 0xFFFE, OV_QSTR_color_index);
+    ov_int_t x = args[ARG_x].u_int, y = args[ARG_y].u_int, color_index = args[ARG_color_index].u_int;
+    vectorio_shape_check_placement(x, y, color_index);
 
     vectorio_polygon_t *self = ov_obj_malloc(vectorio_polygon_t, &vectorio_polygon_type);
     common_hal_vectorio_polygon_construct(self, args[ARG_points].u_obj, (uint16_t)color_index);
@@ -45,38 +40,13 @@ static OV_DEFINE_CONST_FUN_OBJ_2(polygon_set_points_obj, polygon_obj_set_points)
 static OV_PROPERTY_GETSET(polygon_points_obj, (ov_rom_obj_t)&polygon_get_points_obj,
     (ov_rom_obj_t)&polygon_set_points_obj);
 
-static ov_obj_t polygon_obj_get_color_index(ov_obj_t self_in) {
-    return OV_OBJ_NEW_SMALL_INT(common_hal_vectorio_polygon_get_color_index(self_in));
-}
-static OV_DEFINE_CONST_FUN_OBJ_1(polygon_get_color_index_obj, polygon_obj_get_color_index);
-static ov_obj_t polygon_obj_set_color_index(ov_obj_t self_in, ov_obj_t value) {
-    ov_int_t index = ov_arg_validate_int_range(ov_obj_get_int(value), 0, 0xFFFE, OV_QSTR_color_index);
-    common_hal_vectorio_polygon_set_color_index(self_in, (uint16_t)index);
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_2(polygon_set_color_index_obj, polygon_obj_set_color_index);
-static OV_PROPERTY_GETSET(polygon_color_index_obj, (ov_rom_obj_t)&polygon_get_color_index_obj,
-    (ov_rom_obj_t)&polygon_set_color_index_obj);
-
-static const displayio_draw_protocol_t polygon_draw_protocol = {
-    .base = {OV_QSTR_protocol_draw},
-    .draw_get_protocol_self = polygon_get_draw_protocol,
-    .draw_protocol_impl = &vectorio_vector_shape_draw_protocol_impl,
-};
-
 static const ov_rom_map_elem_t polygon_locals_dict_table[] = {
+    VECTORIO_SHAPE_LOCALS,
     {OV_ROM_QSTR(OV_QSTR_points), OV_ROM_PTR(&polygon_points_obj)},
-    {OV_ROM_QSTR(OV_QSTR_color_index), OV_ROM_PTR(&polygon_color_index_obj)},
-    {OV_ROM_QSTR(OV_QSTR_contains), OV_ROM_PTR(&vectorio_vector_shape_contains_obj)},
-    {OV_ROM_QSTR(OV_QSTR_x), OV_ROM_PTR(&vectorio_vector_shape_x_obj)},
-    {OV_ROM_QSTR(OV_QSTR_y), OV_ROM_PTR(&vectorio_vector_shape_y_obj)},
-    {OV_ROM_QSTR(OV_QSTR_hidden), OV_ROM_PTR(&vectorio_vector_shape_hidden_obj)},
-    {OV_ROM_QSTR(OV_QSTR_location), OV_ROM_PTR(&vectorio_vector_shape_location_obj)},
-    {OV_ROM_QSTR(OV_QSTR_pixel_shader), OV_ROM_PTR(&vectorio_vector_shape_pixel_shader_obj)},
 };
 static OV_DEFINE_CONST_DICT(polygon_locals_dict, polygon_locals_dict_table);
 
 OV_DEFINE_CONST_OBJ_TYPE(vectorio_polygon_type, OV_QSTR_Polygon, OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS,
     make_new, polygon_make_new,
-    protocol, &polygon_draw_protocol,
+    protocol, &vectorio_shape_draw_protocol,
     locals_dict, &polygon_locals_dict);

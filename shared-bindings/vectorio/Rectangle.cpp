@@ -4,10 +4,6 @@
 #include "shared-bindings/vectorio/Rectangle.h"
 #include "shared-bindings/vectorio/VectorShape.h"
 
-static ov_obj_t rectangle_get_draw_protocol(ov_obj_t self_in) {
-    return ((vectorio_rectangle_t *)OV_OBJ_TO_PTR(self_in))->draw_protocol_instance;
-}
-
 static ov_obj_t rectangle_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
     (void)type;
     enum { ARG_pixel_shader, ARG_width, ARG_height, ARG_x, ARG_y, ARG_color_index };
@@ -25,9 +21,8 @@ static ov_obj_t rectangle_make_new(const ov_obj_type_t *type, size_t n_args, siz
     width = ov_arg_validate_int_range(width, 1, INT16_MAX, OV_QSTR_width);
     ov_int_t height = ov_arg_validate_int_min(args[ARG_height].u_int, 1, OV_QSTR_height);
     height = ov_arg_validate_int_range(height, 1, INT16_MAX, OV_QSTR_height);
-    ov_int_t x = ov_arg_validate_int_range(args[ARG_x].u_int, INT16_MIN, INT16_MAX, OV_QSTR_x);
-    ov_int_t y = ov_arg_validate_int_range(args[ARG_y].u_int, INT16_MIN, INT16_MAX, OV_QSTR_y);
-    ov_int_t color_index = ov_arg_validate_int_range(args[ARG_color_index].u_int, 0, 0xFFFE, OV_QSTR_color_index);
+    ov_int_t x = args[ARG_x].u_int, y = args[ARG_y].u_int, color_index = args[ARG_color_index].u_int;
+    vectorio_shape_check_placement(x, y, color_index);
 
     vectorio_rectangle_t *self = ov_obj_malloc(vectorio_rectangle_t, &vectorio_rectangle_type);
     common_hal_vectorio_rectangle_construct(self, (uint16_t)width, (uint16_t)height, (uint16_t)color_index);
@@ -68,39 +63,14 @@ static OV_DEFINE_CONST_FUN_OBJ_2(rectangle_set_height_obj, rectangle_obj_set_hei
 static OV_PROPERTY_GETSET(rectangle_height_obj, (ov_rom_obj_t)&rectangle_get_height_obj,
     (ov_rom_obj_t)&rectangle_set_height_obj);
 
-static ov_obj_t rectangle_obj_get_color_index(ov_obj_t self_in) {
-    return OV_OBJ_NEW_SMALL_INT(common_hal_vectorio_rectangle_get_color_index(self_in));
-}
-static OV_DEFINE_CONST_FUN_OBJ_1(rectangle_get_color_index_obj, rectangle_obj_get_color_index);
-static ov_obj_t rectangle_obj_set_color_index(ov_obj_t self_in, ov_obj_t value) {
-    ov_int_t index = ov_arg_validate_int_range(ov_obj_get_int(value), 0, 0xFFFE, OV_QSTR_color_index);
-    common_hal_vectorio_rectangle_set_color_index(self_in, (uint16_t)index);
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_2(rectangle_set_color_index_obj, rectangle_obj_set_color_index);
-static OV_PROPERTY_GETSET(rectangle_color_index_obj, (ov_rom_obj_t)&rectangle_get_color_index_obj,
-    (ov_rom_obj_t)&rectangle_set_color_index_obj);
-
-static const displayio_draw_protocol_t rectangle_draw_protocol = {
-    .base = {OV_QSTR_protocol_draw},
-    .draw_get_protocol_self = rectangle_get_draw_protocol,
-    .draw_protocol_impl = &vectorio_vector_shape_draw_protocol_impl,
-};
-
 static const ov_rom_map_elem_t rectangle_locals_dict_table[] = {
+    VECTORIO_SHAPE_LOCALS,
     {OV_ROM_QSTR(OV_QSTR_width), OV_ROM_PTR(&rectangle_width_obj)},
     {OV_ROM_QSTR(OV_QSTR_height), OV_ROM_PTR(&rectangle_height_obj)},
-    {OV_ROM_QSTR(OV_QSTR_color_index), OV_ROM_PTR(&rectangle_color_index_obj)},
-    {OV_ROM_QSTR(OV_QSTR_contains), OV_ROM_PTR(&vectorio_vector_shape_contains_obj)},
-    {OV_ROM_QSTR(OV_QSTR_x), OV_ROM_PTR(&vectorio_vector_shape_x_obj)},
-    {OV_ROM_QSTR(OV_QSTR_y), OV_ROM_PTR(&vectorio_vector_shape_y_obj)},
-    {OV_ROM_QSTR(OV_QSTR_hidden), OV_ROM_PTR(&vectorio_vector_shape_hidden_obj)},
-    {OV_ROM_QSTR(OV_QSTR_location), OV_ROM_PTR(&vectorio_vector_shape_location_obj)},
-    {OV_ROM_QSTR(OV_QSTR_pixel_shader), OV_ROM_PTR(&vectorio_vector_shape_pixel_shader_obj)},
 };
 static OV_DEFINE_CONST_DICT(rectangle_locals_dict, rectangle_locals_dict_table);
 
 OV_DEFINE_CONST_OBJ_TYPE(vectorio_rectangle_type, OV_QSTR_Rectangle, OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS,
     make_new, rectangle_make_new,
-    protocol, &rectangle_draw_protocol,
+    protocol, &vectorio_shape_draw_protocol,
     locals_dict, &rectangle_locals_dict);

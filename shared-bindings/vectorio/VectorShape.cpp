@@ -3,6 +3,9 @@
 #include "py/runtime.h"
 #include "shared-bindings/displayio/ColorConverter.h"
 #include "shared-bindings/displayio/Palette.h"
+#include "shared-bindings/vectorio/Circle.h"
+#include "shared-bindings/vectorio/Polygon.h"
+#include "shared-bindings/vectorio/Rectangle.h"
 #include "shared-bindings/vectorio/VectorShape.h"
 
 OV_DEFINE_CONST_OBJ_TYPE(vectorio_vector_shape_type, OV_QSTR_VectorShape, OV_TYPE_FLAG_NONE);
@@ -19,6 +22,56 @@ ov_obj_t vectorio_vector_shape_make_new(const vectorio_ishape_t *ishape, ov_obj_
     common_hal_vectorio_vector_shape_construct(self, ishape, pixel_shader, x, y);
     return OV_OBJ_FROM_PTR(self);
 }
+
+void vectorio_shape_check_placement(ov_int_t x, ov_int_t y, ov_int_t color_index) {
+    ov_arg_validate_int_range(x, INT16_MIN, INT16_MAX, OV_QSTR_x);
+    ov_arg_validate_int_range(y, INT16_MIN, INT16_MAX, OV_QSTR_y);
+    ov_arg_validate_int_range(color_index, 0, 0xFFFE, OV_QSTR_color_index);
+}
+
+// The shape records differ, so the shared pieces tell them apart by type.
+static ov_obj_t shape_get_draw_protocol(ov_obj_t shape) {
+    if (ov_obj_is_type(shape, &vectorio_circle_type)) {
+        return ((vectorio_circle_t *)OV_OBJ_TO_PTR(shape))->draw_protocol_instance;
+    }
+    if (ov_obj_is_type(shape, &vectorio_rectangle_type)) {
+        return ((vectorio_rectangle_t *)OV_OBJ_TO_PTR(shape))->draw_protocol_instance;
+    }
+    return ((vectorio_polygon_t *)OV_OBJ_TO_PTR(shape))->draw_protocol_instance;
+}
+
+const displayio_draw_protocol_t vectorio_shape_draw_protocol = {
+    .base = {OV_QSTR_protocol_draw},
+    .draw_get_protocol_self = shape_get_draw_protocol,
+    .draw_protocol_impl = &vectorio_vector_shape_draw_protocol_impl,
+};
+
+static ov_obj_t shape_obj_get_color_index(ov_obj_t self_in) {
+    uint16_t index;
+    if (ov_obj_is_type(self_in, &vectorio_circle_type)) {
+        index = common_hal_vectorio_circle_get_color_index(self_in);
+    } else if (ov_obj_is_type(self_in, &vectorio_rectangle_type)) {
+        index = common_hal_vectorio_rectangle_get_color_index(self_in);
+    } else {
+        index = common_hal_vectorio_polygon_get_color_index(self_in);
+    }
+    return OV_OBJ_NEW_SMALL_INT(index);
+}
+static OV_DEFINE_CONST_FUN_OBJ_1(shape_get_color_index_obj, shape_obj_get_color_index);
+static ov_obj_t shape_obj_set_color_index(ov_obj_t self_in, ov_obj_t value) {
+    uint16_t index = (uint16_t)ov_arg_validate_int_range(ov_obj_get_int(value), 0, 0xFFFE, OV_QSTR_color_index);
+    if (ov_obj_is_type(self_in, &vectorio_circle_type)) {
+        common_hal_vectorio_circle_set_color_index(self_in, index);
+    } else if (ov_obj_is_type(self_in, &vectorio_rectangle_type)) {
+        common_hal_vectorio_rectangle_set_color_index(self_in, index);
+    } else {
+        common_hal_vectorio_polygon_set_color_index(self_in, index);
+    }
+    return ov_const_none;
+}
+static OV_DEFINE_CONST_FUN_OBJ_2(shape_set_color_index_obj, shape_obj_set_color_index);
+OV_PROPERTY_GETSET(vectorio_shape_color_index_obj, (ov_rom_obj_t)&shape_get_color_index_obj,
+    (ov_rom_obj_t)&shape_set_color_index_obj);
 
 // The vector shape behind a Circle, Rectangle or Polygon.
 static vectorio_vector_shape_t *vector_shape_of(ov_obj_t shape) {

@@ -30,7 +30,24 @@ extern const ov_obj_property_t vectorio_vector_shape_y_obj;
 extern const ov_obj_property_t vectorio_vector_shape_location_obj;
 extern const ov_obj_property_t vectorio_vector_shape_hidden_obj;
 extern const ov_obj_property_t vectorio_vector_shape_pixel_shader_obj;
+extern const ov_obj_property_t vectorio_shape_color_index_obj;
 OV_DECLARE_CONST_FUN_OBJ_3(vectorio_vector_shape_contains_obj);
+
+// The entries every shape type's locals table starts with.
+#define VECTORIO_SHAPE_LOCALS                                                                   \
+    {OV_ROM_QSTR(OV_QSTR_color_index), OV_ROM_PTR(&vectorio_shape_color_index_obj)},            \
+    {OV_ROM_QSTR(OV_QSTR_contains), OV_ROM_PTR(&vectorio_vector_shape_contains_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_x), OV_ROM_PTR(&vectorio_vector_shape_x_obj)},                         \
+    {OV_ROM_QSTR(OV_QSTR_y), OV_ROM_PTR(&vectorio_vector_shape_y_obj)},                         \
+    {OV_ROM_QSTR(OV_QSTR_hidden), OV_ROM_PTR(&vectorio_vector_shape_hidden_obj)},               \
+    {OV_ROM_QSTR(OV_QSTR_location), OV_ROM_PTR(&vectorio_vector_shape_location_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_pixel_shader), OV_ROM_PTR(&vectorio_vector_shape_pixel_shader_obj)}
+
+// The drawing protocol of every shape type (their protocol slot).
+extern const displayio_draw_protocol_t vectorio_shape_draw_protocol;
+
+// Checks the position and colour index that every shape constructor takes.
+void vectorio_shape_check_placement(ov_int_t x, ov_int_t y, ov_int_t color_index);
 
 // TypeError "unsupported pixel_shader type" unless obj is a Palette or ColorConverter.
 void vectorio_vector_shape_validate_pixel_shader(ov_obj_t obj);

@@ -246,9 +246,12 @@ ov_obj_t common_hal_displayio_tilegrid_get_pixel_shader(displayio_tilegrid_t *se
 
 void common_hal_displayio_tilegrid_set_pixel_shader(displayio_tilegrid_t *self, ov_obj_t pixel_shader) {
     if (ov_obj_is_type(pixel_shader, &tilepalettemapper_tilepalettemapper_type)) {
-        // Binding raises for a mapper that already serves a grid; the grid keeps its old shader.
-        tilepalettemapper_tilepalettemapper_bind(
-            (tilepalettemapper_tilepalettemapper_t *)OV_OBJ_TO_PTR(pixel_shader), OV_OBJ_FROM_PTR(self));
+        tilepalettemapper_tilepalettemapper_t *mapper = (tilepalettemapper_tilepalettemapper_t *)OV_OBJ_TO_PTR(pixel_shader);
+        // Binding raises for a mapper that serves another grid (the grid then keeps its old
+        // shader); giving a grid its own mapper again changes nothing but the redraw.
+        if (mapper->tilegrid != OV_OBJ_FROM_PTR(self)) {
+            tilepalettemapper_tilepalettemapper_bind(mapper, OV_OBJ_FROM_PTR(self));
+        }
     }
     self->pixel_shader = pixel_shader;
     self->full_change = true;

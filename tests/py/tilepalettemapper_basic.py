@@ -46,6 +46,8 @@ attempt(lambda: displayio.TileGrid(bmp, pixel_shader=m))
 other = displayio.TileGrid(bmp, pixel_shader=pal)
 attempt(lambda: setattr(other, "pixel_shader", m))
 print(other.pixel_shader is pal)
+grid.pixel_shader = m
+print(grid.pixel_shader is m, m.tilegrid is grid)
 
 # Over a ColorConverter the mappings start at zero and take 24-bit colours.
 cm = tilepalettemapper.TilePaletteMapper(displayio.ColorConverter(), 2)
