@@ -1,0 +1,240 @@
+"""Effects played through board.SAI0(): the simulated I2S controller's WAV recording, read back
+with Python's wave module, holds exactly what a reference written here from the effects'
+fixed-point formulas computes (single-precision steps rounded with struct)."""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+
+BINARY = sys.argv.pop(1)
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def objf(x):
+    """A float as the board's object word keeps it: single precision, its two lowest mantissa
+    bits replaced by a copy of the next two."""
+    b = struct.unpack("<I", struct.pack("<f", x))[0] & ~3
+    b |= (b >> 2) & 3
+    return struct.unpack("<f", struct.pack("<I", b))[0]
+
+
+def wrap16(v):
+    return (v + 32768) % 65536 - 32768
+
+
+def clamp16(v):
+    return max(-32768, min(32767, v))
+
+
+def sat16(n, shift):
+    if n < 0:
+        n += (1 << shift) - 1
+    return clamp16(n >> shift)
+
+
+def mix_down(s, scale):
+    if s > 28000:
+        s = 28000 + ((scale * (s - 28000)) >> 16)
+    elif s < -28000:
+        s = -28000 + ((scale * (s + 28000)) >> 16)
+    return wrap16(s)
+
+
+def mix_law(m):
+    m2 = f32(2.0 * m)
+    return min(1.0, f32(2.0 - m2)), min(1.0, m2)
+
+
+def trunc(x):
+    return int(x)  # toward zero, as a C cast
+
+
+def echo_ref(channels, n_out, delay_ms, decay, mix, rate=8000):
+    """Echo without freq_shift; channels is a list of sample lists (None once the input ends)."""
+    L = int(f32(f32(rate / 1000.0) * objf(delay_ms)))
+    decay, (dry, wet) = objf(decay), mix_law(objf(mix))
+    outs = []
+    for xs in channels:
+        mem, p, out = [0] * L, 0, []
+        for i in range(n_out):
+            e = mem[p]
+            if i < len(xs):
+                x = xs[i]
+                mem[p] = mix_down(trunc(f32(f32(e * decay) + x)), 7151)
+                out.append(mix_down(trunc(f32(f32(dry * x) + f32(wet * e))), 7151))
+            else:
+                mem[p] = wrap16(trunc(f32(e * decay)))
+                out.append(wrap16(trunc(f32(e * wet))))
+            p = 0 if p + 1 >= L else p + 1
+        outs.append(out)
+    return outs
+
+
+def multitap_ref(xs, n_out, delay_ms, taps, decay, mix, rate=8000):
+    L = int(f32(f32(rate / 1000.0) * objf(delay_ms)))
+    offsets = [int(f32(L * objf(pos))) for pos, _ in taps]
+    levels = [objf(lev) for _, lev in taps]
+    scale = 0x0FFFFFFF // (len(taps) * 32768 - 28000)
+    decay, (dry, wet) = objf(decay), mix_law(objf(mix))
+    mem, p, out = [0] * L, 0, []
+    for i in range(n_out):
+        x = xs[i] if i < len(xs) else 0
+        t = sum(trunc(f32(mem[(L + p - o) % L] * lv)) for o, lv in zip(offsets, levels))
+        t = mix_down(t, scale)
+        b = mem[p]
+        mem[p] = mix_down(x + trunc(f32(b * decay)), 7151)
+        out.append(mix_down(trunc(f32(f32(dry * x) + f32(wet * t))), 7151))
+        p = 0 if p + 1 >= L else p + 1
+    return out
+
+
+def freeverb_ref(xs, n_out, roomsize, damp, mix):
+    feedback = wrap16(trunc(f32(f32(objf(roomsize) * f32(9175.04)) + 22937.0)))
+    damp1 = wrap16(trunc(f32(objf(damp) * f32(13107.2))))
+    damp2 = 32768 - damp1
+    dry, wet = mix_law(objf(mix))
+    mix_sample, mix_effect = trunc(f32(dry * 32767.0)), trunc(f32(wet * 32767.0))
+    combs = [[0] * n for n in (1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617)]
+    cidx, filt = [0] * 8, [0] * 8
+    aps = [[0] * n for n in (556, 441, 341, 225)]
+    aidx = [0] * 4
+    out = []
+    for i in range(n_out):
+        x = xs[i] if i < len(xs) else 0
+        inp = sat16(x * 8738, 17)
+        total = 0
+        for k in range(8):
+            c = combs[k][cidx[k]]
+            filt[k] = sat16(filt[k] * damp1 + c * damp2, 15)
+            combs[k][cidx[k]] = sat16(sat16(filt[k] * feedback, 15) + inp, 0)
+            cidx[k] = (cidx[k] + 1) % len(combs[k])
+            total += c
+        o = sat16(total * 31457, 17)
+        for k in range(4):
+            c = aps[k][aidx[k]]
+            aps[k][aidx[k]] = wrap16(o + (c >> 1))
+            o = sat16(c - o, 1)
+            aidx[k] = (aidx[k] + 1) % len(aps[k])
+        out.append(mix_down(sat16(x * mix_sample, 15) + sat16(mix_effect * o * 30, 15), 7151))
+    return out
+
+
+def phaser_ref(xs, n_out, frequency, feedback, mix, stages, rate=8000):
+    nyquist = f32(rate * 0.5)
+    r = f32(objf(frequency) / nyquist)
+    a = wrap16(trunc(f32(f32(f32(1.0 - r) / f32(1.0 + r)) * 32767.0)))
+    fb = wrap16(trunc(f32(objf(feedback) * 32767.0)))
+    m = trunc(f32(objf(mix) * 32767.0))
+    ap, last, out = [0] * stages, 0, []
+    for i in range(n_out):
+        if i >= len(xs):
+            out.append(0)  # silent once the input is gone
+            continue
+        x = xs[i]
+        w = sat16(x + sat16(fb * last, 15), 0)
+        for k in range(stages):
+            b = sat16(w * -a, 15)
+            u = sat16(b + ap[k], 0)
+            d = sat16(a * u, 15)
+            ap[k] = sat16(w + d, 0)
+            w = u
+        last = w
+        out.append(mix_down(x + sat16(m * w, 15), 2))
+    return out
+
+
+def signal(n, seed):
+    """A deterministic test signal with loud and quiet stretches."""
+    v, out = seed, []
+    for i in range(n):
+        v = (v * 1103515245 + 12345) & 0x7FFFFFFF
+        amp = 30000 if (i // 700) % 2 else 6000
+        out.append((v >> 8) % (2 * amp + 1) - amp)
+    return out
+
+
+class EffectsThroughI2S(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.out = os.path.join(self.dir.name, "out.wav")
+        self.cfg = os.path.join(self.dir.name, "board.cfg")
+        with open(self.cfg, "w") as f:
+            f.write("i2s sai0 file=%s\n" % self.out)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def record(self, setup, seconds=0.8):
+        script = os.path.join(self.dir.name, "play.py")
+        with open(script, "w") as f:
+            f.write("import array, time, board, audiocore, audiodelays, audiofilters, audiofreeverb\n"
+                    "out = board.SAI0()\n%s\nout.play(effect)\ntime.sleep(%r)\nout.deinit()\n" % (setup, seconds))
+        r = subprocess.run([BINARY, "--board-config", self.cfg, "run", script], capture_output=True, text=True,
+                           timeout=60, cwd=self.dir.name)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        with wave.open(self.out) as w:
+            self.assertEqual(w.getnchannels(), 2)
+            data = w.readframes(w.getnframes())
+        values = struct.unpack("<%dh" % (len(data) // 2), data)
+        return list(values[0::2]), list(values[1::2])
+
+    def check(self, got, want, what):
+        n = min(len(got), len(want))
+        self.assertGreater(n, len(want) // 2, "recording too short")
+        for i in range(n):
+            if got[i] != want[i]:
+                self.fail("%s: sample %d is %d, reference %d" % (what, i, got[i], want[i]))
+
+    def test_echo_mono_and_stereo(self):
+        xs = signal(3000, 1)
+        left, right = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "effect = audiodelays.Echo(max_delay_ms=500, delay_ms=250, decay=0.6, mix=0.3, freq_shift=False)\n"
+            "effect.play(sample)" % xs)
+        want = echo_ref([xs], 5000, 250, 0.6, 0.3)[0]
+        self.check(left, want, "echo")
+        self.assertEqual(left, right[:len(left)])
+        ys = signal(2000, 2)
+        inter = [v for pair in zip(xs[:2000], ys) for v in pair]
+        left, right = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), channel_count=2, sample_rate=8000)\n"
+            "effect = audiodelays.Echo(max_delay_ms=300, delay_ms=100, decay=0.8, mix=0.7, freq_shift=False, "
+            "channel_count=2)\neffect.play(sample)" % inter)
+        want_l, want_r = echo_ref([xs[:2000], ys], 4000, 100, 0.8, 0.7)
+        self.check(left, want_l, "echo left")
+        self.check(right, want_r, "echo right")
+
+    def test_multi_tap_delay(self):
+        xs = signal(2500, 3)
+        taps = [(0.25, 0.8), (0.75, 0.5), (1.0, 1.0)]
+        left, _ = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "effect = audiodelays.MultiTapDelay(delay_ms=100, decay=0.4, mix=0.6, taps=%r)\n"
+            "effect.play(sample)" % (xs, taps))
+        self.check(left, multitap_ref(xs, 4000, 100, taps, 0.4, 0.6), "multi-tap delay")
+
+    def test_freeverb(self):
+        xs = signal(2500, 4)
+        left, _ = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "effect = audiofreeverb.Freeverb(roomsize=0.8, damp=0.3, mix=0.4)\n"
+            "effect.play(sample)" % xs)
+        self.check(left, freeverb_ref(xs, 4500, 0.8, 0.3, 0.4), "freeverb")
+
+    def test_phaser(self):
+        xs = signal(2500, 5)
+        left, _ = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "effect = audiofilters.Phaser(frequency=800, feedback=0.5, mix=0.8, stages=4)\n"
+            "effect.play(sample)" % xs)
+        self.check(left, phaser_ref(xs, 4000, 800, 0.5, 0.8, 4), "phaser")
+
+
+if __name__ == "__main__":
+    unittest.main()
