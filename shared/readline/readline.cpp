@@ -351,6 +351,11 @@ int readline(vstr_t *line, const char *prompt) {
 
 // ---- input() ----------------------------------------------------------------------------------
 
+// Supplied where standard input can be a pipe or a file (a host's `kelvantir run`): reads one
+// line without echo, "\n" dropped; 1 for a line, 0 at the end of the input (what came before
+// it is in line), -1 when the input is a terminal and the line editor should read it.
+extern int ov_hal_stdin_read_line(vstr_t *line) __attribute__((weak));
+
 // The prompt text, then one line through this editor (arrow keys and history work as at the
 // prompt). Defined here so that the board, which always links the editor, has it.
 static ov_obj_t builtin_input(size_t n_args, const ov_obj_t *args) {
@@ -359,6 +364,16 @@ static ov_obj_t builtin_input(size_t n_args, const ov_obj_t *args) {
     }
     vstr_t line;
     vstr_init(&line, 16);
+    // A host program reading a pipe or a file gets its plain lines instead.
+    if (ov_hal_stdin_read_line != nullptr) {
+        int got = ov_hal_stdin_read_line(&line);
+        if (got == 0 && line.len == 0) {
+            ov_raise_msg(&ov_type_EOFError, nullptr);
+        }
+        if (got >= 0) {
+            return ov_obj_new_str_from_vstr(&line);
+        }
+    }
     int ret = readline(&line, "");
     if (ret == CHAR_CTRL_C) {
         ov_raise_msg(&ov_type_KeyboardInterrupt, nullptr);

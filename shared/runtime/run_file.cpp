@@ -1,9 +1,11 @@
 // `kelvantir run [--heap BYTES] [--heap-max BYTES] [--pystack BYTES] [--stats PATH] FILE.py
 // [ARGS...]`: one file in a fresh interpreter, sized as the run cycle sizes it, with output on
 // stdout and the traceback of an uncaught exception on stderr (exit status 1).
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "platform/host/host.h"
 #include "platform/host/run_file.h"
@@ -17,9 +19,41 @@
 #include "supervisor/port_heap.h"
 #include "supervisor/shared/serial.h"
 
-// The run cycle's defaults (its settings keys can only make them larger).
-#define RUN_DEFAULT_PYSTACK (2048)
+// The first heap area is the run cycle's default; the heap grows from the outer heap as
+// on the board. The Python stack is larger than the board's 2 KiB default (which its settings
+// key can raise): programs written for a desktop Python recurse a few hundred calls deep.
+#define RUN_DEFAULT_PYSTACK (64 * 1024)
 #define RUN_DEFAULT_HEAP (8192)
+
+// Set while a program runs with a pipe or file as standard input.
+static bool stdin_is_stream;
+
+int ov_hal_stdin_read_line(vstr_t *line) {
+    if (!stdin_is_stream) {
+        return -1;
+    }
+    for (;;) {
+        int c;
+        // Bytes the console poll took already come first.
+        if (serial_bytes_available()) {
+            c = (unsigned char)serial_read();
+        } else {
+            unsigned char b;
+            ssize_t got = read(STDIN_FILENO, &b, 1);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return 0;
+            }
+            c = b;
+        }
+        if (c == '\n') {
+            return 1;  // a "\r" before it stays, as in CPython
+        }
+        vstr_add_byte(line, (byte)c);
+    }
+}
 
 // Host files and pipes take "\n" line ends: the "\r\n" of the board's terminal is dropped.
 static void stderr_strn(void *data, const char *str, size_t len) {
@@ -210,7 +244,9 @@ int kelvantir_run_file(int argc, char **argv) {
     uint32_t *top = port_stack_get_top();
     ov_stack_set_top(top);
     ov_stack_set_limit((size_t)((char *)top - (char *)port_stack_get_limit()) - 1024);
-    void *pystack = port_malloc(pystack_size, false);
+    // The Python stack comes from the host, so that the board's outer heap is left whole for
+    // the collector to grow into, as on the board with its 2 KiB stack.
+    void *pystack = malloc(pystack_size);
     void *heap = port_malloc(heap_size, false);
     if (pystack == nullptr || heap == nullptr) {
         fputs("kelvantir run: no memory for the interpreter\n", stderr);
@@ -220,9 +256,14 @@ int kelvantir_run_file(int argc, char **argv) {
     gc_set_max_size(heap_max);
     gc_init(heap, (byte *)heap + heap_size);
 
+    stdin_is_stream = !isatty(STDIN_FILENO);
     int status = run(path, script_dir, source, source_len, argc - i, argv + i);
+    stdin_is_stream = false;
 
     fflush(stdout);
+    // Peripherals the program left running (audio playback threads) stop before the heap
+    // they read goes away, as at the end of a run on the board.
+    reset_port();
     ov_deinit();
     if (stats_path != nullptr) {
         // Before the teardown's sweep, which frees everything.
@@ -230,7 +271,7 @@ int kelvantir_run_file(int argc, char **argv) {
     }
     gc_deinit();
     port_free(heap);
-    port_free(pystack);
+    free(pystack);
     free(source);
     return status;
 }

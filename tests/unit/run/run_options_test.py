@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""`kelvantir run` heap options: a heap limit too small for the program (or for the
-interpreter itself) fails with MemoryError and exit status 1, --stats writes the heap's
-figures without touching the program's output, and bad options are refused."""
+"""`kelvantir run` options and host conventions: a heap limit too small for the program (or
+for the interpreter itself) fails with MemoryError and exit status 1, --stats writes the
+heap's figures without touching the program's output, bad options are refused; input() reads
+plain lines from a pipe or file as CPython does, and the default Python stack is deep enough
+for a desktop program's recursion."""
 import os
 import subprocess
 import sys
@@ -16,8 +18,8 @@ print(len(data), data[-1])
 """
 
 
-def run(*args, cwd):
-    p = subprocess.run([BINARY, "run"] + list(args), cwd=cwd, capture_output=True, timeout=60)
+def run(*args, cwd, stdin=b""):
+    p = subprocess.run([BINARY, "run"] + list(args), cwd=cwd, capture_output=True, timeout=60, input=stdin)
     return p.returncode, p.stdout.decode().replace("\r\n", "\n"), p.stderr.decode()
 
 
@@ -71,6 +73,34 @@ class RunOptions(unittest.TestCase):
                 rc, out, err = run(*args, "prog.py", cwd=self.dir)
                 self.assertEqual(rc, 2)
                 self.assertIn("usage: kelvantir run", err)
+
+    def test_input_from_a_pipe_matches_cpython(self):
+        prog = os.path.join(self.dir, "ask.py")
+        with open(prog, "w") as f:
+            f.write('name = input("Name? ")\n'
+                    'print("Hello,", name)\n'
+                    'while True:\n'
+                    '    try:\n'
+                    '        line = input()\n'
+                    '    except EOFError:\n'
+                    '        print("EOF")\n'
+                    '        break\n'
+                    '    print(repr(line))\n')
+        for data in (b"Bob\n1 2\n\nlast", b"Bob\r\nx\r\n", b"", "Zoë\n".encode()):
+            with self.subTest(data=data):
+                want = subprocess.run([sys.executable, prog], capture_output=True, input=data, timeout=60)
+                rc, out, err = run("ask.py", cwd=self.dir, stdin=data)
+                # run() reads "\r\n" as a board line end; CPython's output gets the same.
+                self.assertEqual((rc, out), (want.returncode, want.stdout.decode().replace("\r\n", "\n")), err)
+
+    def test_recursion_a_few_hundred_calls_deep(self):
+        prog = os.path.join(self.dir, "deep.py")
+        with open(prog, "w") as f:
+            f.write("def depth(n):\n    return 0 if n == 0 else 1 + depth(n - 1)\n"
+                    "def walk(t):\n    return 1 + sum(walk(c) for c in t)\n"
+                    "t = ()\nfor _ in range(100):\n    t = (t,)\n"
+                    "print(depth(400), walk(t))\n")
+        self.assertEqual(run("deep.py", cwd=self.dir)[:2], (0, "400 101\n"))
 
 
 if __name__ == "__main__":
