@@ -163,6 +163,9 @@ root.append(shape)
     EXPECT_EQ(step("shape.height = 4\n"), Areas({"(100,50)-(110,60)"}));
     EXPECT_EQ(step("shape.hidden = True\n"), Areas({"(100,50)-(110,54)"}));
     EXPECT_EQ(step("root.remove(shape)\n"), Areas({"(100,50)-(110,54)"}));
+    // A circle's area reaches one pixel beyond its radius on each side.
+    EXPECT_EQ(step("root.append(vectorio.Circle(pixel_shader=pal, radius=5, x=10, y=10))\n"),
+        Areas({"(4,4)-(16,16)"}));
 }
 
 }  // namespace

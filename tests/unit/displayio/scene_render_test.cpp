@@ -350,6 +350,34 @@ root2.append(dot)
     }
 }
 
+TEST_F(SceneRender, VectorShapesOnRotatedPanels) {
+    // The same scene on every rotation shows the same logical picture as unrotated.
+    run(R"(
+pal = palette(0, 0xFF0000, 0x00FF00, 0x0000FF)
+root = displayio.Group(x=1, y=2)
+root.append(vectorio.Circle(pixel_shader=pal, radius=3, x=4, y=4, color_index=1))
+root.append(vectorio.Polygon(pixel_shader=pal, points=[(0, 0), (7, 1), (2, 6)], x=9, y=1, color_index=3))
+inner = displayio.Group(scale=2, x=1)
+inner.append(vectorio.Rectangle(pixel_shader=pal, width=3, height=2, x=6, y=4, color_index=2))
+root.append(inner)
+)");
+    Panel flat(20, 13, 0, 24);
+    show("root", flat);
+    Render reference = render_all("root", flat);
+    int lit = 0;
+    for (uint32_t p : reference.pixels) {
+        lit += p != 0;
+    }
+    EXPECT_GT(lit, 40);
+    for (int rotation : {90, 180, 270}) {
+        Panel panel(20, 13, rotation, 24);
+        show("root", panel);
+        Render r = render_all("root", panel);
+        expect_logical(r, panel, rotation, 20, 13, [&](int lx, int ly) { return reference.at(lx, ly); },
+            "rotation " + std::to_string(rotation));
+    }
+}
+
 TEST_F(SceneRender, TransparentShapePixelsShowTheLayerBelow) {
     run(R"(
 bmp = displayio.Bitmap(4, 4, 2)
