@@ -398,4 +398,46 @@ root.append(vectorio.Rectangle(pixel_shader=pal, width=1, height=1, x=3, color_i
     EXPECT_TRUE(r.covered);
 }
 
+TEST_F(SceneRender, ReadOnlyGroupRefusesEveryChange) {
+    run(R"(
+locked = displayio.Group()
+member = displayio.Group()
+locked.append(member)
+)");
+    displayio_group_set_readonly(group("locked"), true);
+    run(R"(
+outcomes = []
+def change(f):
+    try:
+        f()
+        outcomes.append("changed")
+    except RuntimeError as e:
+        outcomes.append(str(e))
+def assign(name, value):
+    setattr(locked, name, value)
+def store(i, layer):
+    locked[i] = layer
+def delete(i):
+    del locked[i]
+change(lambda: locked.append(displayio.Group()))
+change(lambda: locked.insert(0, displayio.Group()))
+change(lambda: locked.pop())
+change(lambda: locked.remove(member))
+change(lambda: store(0, displayio.Group()))
+change(lambda: delete(0))
+change(lambda: assign("x", 3))
+change(lambda: assign("y", 3))
+change(lambda: assign("scale", 2))
+change(lambda: assign("hidden", True))
+change(lambda: assign("x", 0))  # the same value is no change
+result = (len(locked), locked[0] is member, outcomes.count("Read-only"), outcomes[-1])
+)");
+    ov_obj_t *items;
+    ov_obj_get_array_fixed_n(get("result"), 4, &items);
+    EXPECT_EQ(items[0], OV_OBJ_NEW_SMALL_INT(1));
+    EXPECT_EQ(items[1], ov_const_true);
+    EXPECT_EQ(items[2], OV_OBJ_NEW_SMALL_INT(10));
+    EXPECT_TRUE(ov_obj_str_equal(items[3], ov_obj_new_str("changed", 7)));
+}
+
 }  // namespace
