@@ -54,6 +54,8 @@ attempt(lambda: displayio.TileGrid(bmp, pixel_shader=None))
 attempt(lambda: displayio.TileGrid(bmp, pixel_shader=bmp))
 attempt(lambda: displayio.TileGrid(bmp))
 attempt(lambda: displayio.TileGrid(displayio.Bitmap(0, 4, 2), pixel_shader=pal))
+attempt(lambda: displayio.TileGrid(bmp, pixel_shader=pal, width=0))
+attempt(lambda: displayio.TileGrid(bmp, pixel_shader=pal, height=-1))
 cc = displayio.ColorConverter()
 print(displayio.TileGrid(bmp, pixel_shader=cc).pixel_shader is cc)
 

@@ -54,6 +54,9 @@ print(p.points, p.contains(3, 3), p.contains(4, 4))
 # A star drawn in one stroke: its centre is wound twice and still inside.
 p.points = [(0, -10), (6, 8), (-9, -3), (9, -3), (-6, 8)]
 print(p.contains(0, 0), p.contains(0, -9), p.contains(20, 0))
+# Edges across the whole coordinate range.
+big = vectorio.Polygon(pixel_shader=pal, points=[(-32768, -32768), (32767, -32768), (0, 32767)])
+print(big.contains(0, 0), big.contains(-32000, 32000), big.contains(32000, -32700))
 attempt(lambda: vectorio.Polygon(pixel_shader=pal, points=[(0, 0), (1, 1)]))
 attempt(lambda: vectorio.Polygon(pixel_shader=pal, points=((0, 0), (1, 1), (2, 0))))
 attempt(lambda: vectorio.Polygon(pixel_shader=pal, points=[(0, 0), (1, 1), [2, 0]]))

@@ -142,6 +142,25 @@ root.append(displayio.TileGrid(bmp, pixel_shader=palette(0, 0xFFFFFF), x=3))
     }, "scale 2");
 }
 
+TEST_F(SceneRender, LargeScalesKeepTheirSign) {
+    // Steps beyond 127 display pixels per layer pixel.
+    run(R"(
+bmp = displayio.Bitmap(2, 1, 4)
+bmp[0] = 1
+bmp[1] = 2
+root = displayio.Group(scale=130)
+root.append(displayio.TileGrid(bmp, pixel_shader=palette(*[colour(v) for v in range(4)])))
+)");
+    for (int rotation : {0, 180}) {
+        Panel panel(300, 1, rotation, 24);
+        show("root", panel);
+        Render r = render_all("root", panel);
+        expect_logical(r, panel, rotation, 300, 1, [](int lx, int) -> uint32_t {
+            return lx < 130 ? colour(1) : lx < 260 ? colour(2) : 0;
+        }, "scale 130, rotation " + std::to_string(rotation));
+    }
+}
+
 TEST_F(SceneRender, TileStorageAndIndices) {
     run(R"(
 bmp = displayio.Bitmap(32, 16, 2)
@@ -220,8 +239,13 @@ mapped_bmp[0] = 0
 mapper = tilepalettemapper.TilePaletteMapper(palette(0x111111, 0x222222), 2)
 mapped = displayio.TileGrid(mapped_bmp, pixel_shader=mapper, width=2, height=1, x=3)
 mapper[1] = [1]
+# A value beyond the mapper's inputs has no mapping and reaches the palette unchanged.
+beyond_bmp = displayio.Bitmap(1, 1, 4)
+beyond_bmp[0] = 2
+beyond_mapper = tilepalettemapper.TilePaletteMapper(palette(0x111111, 0x222222, 0x333333), 2)
+beyond = displayio.TileGrid(beyond_bmp, pixel_shader=beyond_mapper, x=5)
 root = displayio.Group()
-for layer in (bottom, top, direct, mapped):
+for layer in (bottom, top, direct, mapped, beyond):
     root.append(layer)
 )");
     Panel panel(6, 1, 0, 24);
@@ -232,7 +256,7 @@ for layer in (bottom, top, direct, mapped):
     EXPECT_EQ(r.at(2, 0), 0x0000F8u);  // RGB565 blue, low bits zero
     EXPECT_EQ(r.at(3, 0), 0x111111u);  // mapper cell 0: identity
     EXPECT_EQ(r.at(4, 0), 0x222222u);  // mapper cell 1: value 0 mapped to 1
-    EXPECT_EQ(r.at(5, 0), 0xFF0000u);
+    EXPECT_EQ(r.at(5, 0), 0x333333u);
     EXPECT_TRUE(r.covered);  // the bottom grid covers the whole row
 
     // An area inside the transparent pixel is not covered by the top layer alone, but the
