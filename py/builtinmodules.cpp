@@ -162,11 +162,12 @@ ov_obj_t ov_module_get_builtin(qstr module_name, bool extensible) {
     if (module == OV_OBJ_NULL) {
         return OV_OBJ_NULL;
     }
-    // A module with __init__ gets it called on every import that reaches it.
-    ov_obj_t dest[2];
-    ov_load_method_maybe(module, OV_QSTR___init__, dest);
-    if (dest[0] != OV_OBJ_NULL) {
-        ov_call_method_n_kw(0, 0, dest);
+    // A module with __init__ in its table gets it called on every import that reaches it
+    // (looked up in the table itself: a module's __getattr__ is not asked).
+    ov_map_t *globals = &ov_obj_module_get_globals(module)->map;
+    ov_map_elem_t *init = ov_map_lookup(globals, OV_OBJ_NEW_QSTR(OV_QSTR___init__), OV_MAP_LOOKUP);
+    if (init != NULL) {
+        ov_call_function_0(init->value);
     }
     return module;
 }

@@ -21,13 +21,6 @@ static ov_obj_t usb_cdc_getattr(ov_obj_t attr_in) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(usb_cdc_getattr_obj, usb_cdc_getattr);
 
-// Built-in module imports look for __init__ without expecting __getattr__ to raise: it is
-// here, and does nothing.
-static ov_obj_t usb_cdc_init(void) {
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_0(usb_cdc_init_obj, usb_cdc_init);
-
 static void refuse_change(bool ok) {
     if (!ok) {
         ov_raise_RuntimeError(OV_ERROR_TEXT("Cannot change USB devices now"));
@@ -59,7 +52,6 @@ static const ov_rom_map_elem_t usb_cdc_module_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_disable), OV_ROM_PTR(&usb_cdc_disable_obj)},
     {OV_ROM_QSTR(OV_QSTR_enable), OV_ROM_PTR(&usb_cdc_enable_obj)},
     {OV_ROM_QSTR(OV_QSTR___getattr__), OV_ROM_PTR(&usb_cdc_getattr_obj)},
-    {OV_ROM_QSTR(OV_QSTR___init__), OV_ROM_PTR(&usb_cdc_init_obj)},
 };
 static OV_DEFINE_CONST_DICT(usb_cdc_module_globals, usb_cdc_module_globals_table);
 
