@@ -60,9 +60,13 @@ DRESULT disk_ioctl(void *drv, BYTE cmd, void *buff) {
         return RES_PARERR;
     }
     switch (cmd) {
-        case CTRL_SYNC:
-            ov_vfs_blockdev_ioctl(&vfs->blockdev, OV_BLOCKDEV_IOCTL_SYNC, 0);
-            return RES_OK;
+        case CTRL_SYNC: {
+            // As for initialise: anything but None or 0 is a failure, which f_sync passes on
+            // rather than reporting the data as safe.
+            ov_obj_t ret = ov_vfs_blockdev_ioctl(&vfs->blockdev, OV_BLOCKDEV_IOCTL_SYNC, 0);
+            bool ok = ret == OV_OBJ_NULL || ret == ov_const_none || ret == OV_OBJ_NEW_SMALL_INT(0);
+            return ok ? RES_OK : RES_ERROR;
+        }
         case GET_SECTOR_COUNT: {
             ov_obj_t ret = ov_vfs_blockdev_ioctl(&vfs->blockdev, OV_BLOCKDEV_IOCTL_BLOCK_COUNT, 0);
             if (ret == OV_OBJ_NULL || ret == ov_const_none) {

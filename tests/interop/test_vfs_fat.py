@@ -115,6 +115,28 @@ class VfsFatInterop(unittest.TestCase):
         self.assertEqual(data, bytes(range(256)) * 40)
         self.assertIn("KLTEST", mtools("mlabel", "-s", "::", image=self.image()).decode())
 
+    def test_a_failing_device_sync_is_an_error(self):
+        out = self.run_board("""
+            class FailingSync(RamDisk):
+                fail = False
+                def ioctl(self, op, arg):
+                    if op == 3 and self.fail:
+                        return -5
+                    return RamDisk.ioctl(self, op, arg)
+            disk = FailingSync(256)
+            storage.VfsFat.mkfs(disk)
+            storage.mount(storage.VfsFat(disk), "/sd")
+            f = open("/sd/data.bin", "wb")
+            f.write(b"x" * 600)
+            disk.fail = True
+            err("close", f.close)
+            disk.fail = False
+            with open("/sd/ok.bin", "wb") as f:
+                f.write(b"y")
+            print(sorted(os.listdir("/sd")))
+        """)
+        self.assertEqual(out.splitlines(), ["close 5", "['data.bin', 'ok.bin']"])
+
     def test_rename_replaces_only_files_and_keeps_the_target_on_failure(self):
         out = self.run_board("""
             disk = RamDisk(1024)
