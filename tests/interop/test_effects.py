@@ -149,6 +149,77 @@ def phaser_ref(xs, n_out, frequency, feedback, mix, stages, rate=8000):
     return out
 
 
+def cdiv(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def chorus_ref(xs, n_out, max_delay_ms, delay_ms, voices, mix, rate=8000):
+    ring = int(f32(f32(f32(f32(rate / 1000.0) * max_delay_ms) * 1.0) * 2.0)) & ~1
+    R = ring // 2
+    L = min(int(f32(f32(rate / 1000.0) * objf(delay_ms))) * 2, ring) // 2
+    step = L // (voices - 1) - 1
+    scale = 0x0FFFFFFF // (voices * 32768 - 28000)
+    mix = objf(mix)
+    mem, pos, out = [0] * R, 0, []
+    for i in range(n_out):
+        if i >= len(xs):
+            out.append(0)
+            continue
+        x = xs[i]
+        mem[pos] = x
+        total = sum(mem[(pos - k * step) % R] for k in range(voices))
+        pos = 0 if pos + 1 >= R else pos + 1
+        w = mix_down(total, scale)
+        out.append(mix_down(x + trunc(f32(w * mix)), 2))
+    return out
+
+
+def pitch_ref(xs, n_out, rate_q8, window, overlap, mix):
+    W, O = window // 2, overlap // 2
+    dry, wet = mix_law(objf(mix))
+    win, ov = [0] * W, [0] * O
+    wi = oi = ri = 0
+    out = []
+    for i in range(n_out):
+        if i >= len(xs):
+            out.append(0)
+            continue
+        x = xs[i]
+        win[wi] = ov[oi]
+        ov[oi] = x
+        r = ri >> 8
+        s = win[r]
+        r2 = r + W if r < wi else r
+        dist = r2 - wi
+        if r2 != wi and dist <= O:
+            s = cdiv((wi + O - r2) * ov[(dist + oi) % O] + s * dist, O)
+        out.append(mix_down(trunc(f32(f32(dry * x) + f32(wet * s))), 7151))
+        wi = (wi + 1) % W
+        oi = (oi + 1) % O
+        ri = (ri + rate_q8) % (W * 256)
+    return out
+
+
+def echo_shift_ref(xs, n_out, max_delay_ms, delay_ms, decay, mix, rate=8000):
+    """Echo with freq_shift on 8-bit unsigned data (values made signed, limited to -128..127)."""
+    L = int(f32(f32(rate / 1000.0) * max_delay_ms))
+    step = max(1, int(f32(f32(max_delay_ms / objf(delay_ms)) * 256.0)))
+    decay, (dry, wet) = objf(decay), mix_law(objf(mix))
+    mem, p, out = [0] * L, 0, []
+    for i in range(n_out):
+        e = mem[p >> 8]
+        feeding = i < len(xs)
+        x = xs[i] - 128 if feeding else 0
+        for j in range(p >> 8, (p + step) >> 8):
+            v = mem[j % L]
+            mem[j % L] = max(-128, min(127, trunc(f32(f32(v * decay) + x)))) if feeding else wrap16(trunc(f32(v * decay)))
+        p = (p + step) % (L * 256)
+        v = mix_down(trunc(f32(f32(dry * x) + f32(wet * e))), 7151) if feeding else trunc(f32(e * wet))
+        out.append((v + 128) & 0xFF)
+    return out
+
+
 def signal(n, seed):
     """A deterministic test signal with loud and quiet stretches."""
     v, out = seed, []
@@ -170,7 +241,7 @@ class EffectsThroughI2S(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def record(self, setup, seconds=0.8):
+    def record(self, setup, seconds=0.8, bits=16):
         script = os.path.join(self.dir.name, "play.py")
         with open(script, "w") as f:
             f.write("import array, time, board, audiocore, audiodelays, audiofilters, audiofreeverb\n"
@@ -181,7 +252,7 @@ class EffectsThroughI2S(unittest.TestCase):
         with wave.open(self.out) as w:
             self.assertEqual(w.getnchannels(), 2)
             data = w.readframes(w.getnframes())
-        values = struct.unpack("<%dh" % (len(data) // 2), data)
+        values = struct.unpack("<%dh" % (len(data) // 2), data) if bits == 16 else tuple(data)
         return list(values[0::2]), list(values[1::2])
 
     def check(self, got, want, what):
@@ -234,6 +305,30 @@ class EffectsThroughI2S(unittest.TestCase):
             "effect = audiofilters.Phaser(frequency=800, feedback=0.5, mix=0.8, stages=4)\n"
             "effect.play(sample)" % xs)
         self.check(left, phaser_ref(xs, 4000, 800, 0.5, 0.8, 4), "phaser")
+
+    def test_chorus_voices(self):
+        xs = signal(2500, 6)
+        left, _ = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "effect = audiodelays.Chorus(max_delay_ms=40, delay_ms=30, voices=3.7, mix=0.6)\n"
+            "effect.play(sample)" % xs)
+        self.check(left, chorus_ref(xs, 3000, 40, 30, 3, 0.6), "chorus")
+
+    def test_pitch_shift_with_overlap(self):
+        xs = signal(2500, 7)
+        left, _ = self.record(
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "effect = audiodelays.PitchShift(semitones=12, mix=0.7, window=1024, overlap=128)\n"
+            "effect.play(sample)" % xs)
+        self.check(left, pitch_ref(xs, 3000, 512, 1024, 128, 0.7), "pitch shift")
+
+    def test_echo_freq_shift_on_unsigned_bytes(self):
+        xs = [(v >> 8) + 128 for v in signal(2500, 8)]
+        left, _ = self.record(
+            "sample = audiocore.RawSample(bytearray(%r), sample_rate=8000)\n"
+            "effect = audiodelays.Echo(max_delay_ms=200, delay_ms=80, decay=0.5, mix=0.5, bits_per_sample=8, "
+            "samples_signed=False)\neffect.play(sample)" % xs, bits=8)
+        self.check(left, echo_shift_ref(xs, 4000, 200, 80, 0.5, 0.5), "echo with freq_shift")
 
 
 if __name__ == "__main__":
