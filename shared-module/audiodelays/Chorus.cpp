@@ -52,8 +52,7 @@ static void chorus_process(audioeffect_base_t *effect, const uint8_t *in, uint8_
     (void)first;
     audiodelays_chorus_obj_t *self = (audiodelays_chorus_obj_t *)effect;
     ov_float_t delay = synthio_block_slot_get(&self->delay_ms);
-    ov_float_t change = delay - self->current_delay_ms;
-    if (change >= self->sample_ms || -change >= self->sample_ms) {
+    if (audioeffect_delay_moved(delay, self->current_delay_ms, self->sample_ms)) {
         recalculate_delay(self, delay);
     }
     ov_float_t voices_value = synthio_block_slot_get(&self->voices);

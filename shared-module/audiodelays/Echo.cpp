@@ -91,8 +91,7 @@ static inline int32_t feed(bool bits16, int32_t v) {
 static void echo_process(audioeffect_base_t *effect, const uint8_t *in, uint8_t *out, uint32_t n, uint32_t first) {
     audiodelays_echo_obj_t *self = (audiodelays_echo_obj_t *)effect;
     ov_float_t delay = synthio_block_slot_get(&self->delay_ms);
-    ov_float_t change = delay - self->current_delay_ms;
-    if (change >= self->sample_ms || -change >= self->sample_ms) {
+    if (audioeffect_delay_moved(delay, self->current_delay_ms, self->sample_ms)) {
         recalculate_delay(self, delay);
     }
     ov_float_t decay = synthio_block_slot_get_limited(&self->decay, 0.0f, 1.0f);

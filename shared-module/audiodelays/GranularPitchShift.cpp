@@ -97,13 +97,7 @@ static void start_grain(audiodelays_granular_pitch_shift_obj_t *self) {
 
 static void granular_process(audioeffect_base_t *effect, const uint8_t *in, uint8_t *out, uint32_t n, uint32_t first) {
     audiodelays_granular_pitch_shift_obj_t *self = (audiodelays_granular_pitch_shift_obj_t *)effect;
-    ov_float_t semitones = synthio_block_slot_get(&self->semitones);
-    uint32_t a, b;
-    memcpy(&a, &semitones, sizeof a);
-    memcpy(&b, &self->current_semitones, sizeof b);
-    if (a != b) {
-        set_rate(self, semitones);
-    }
+    audiodelays_pitch_follow(&self->semitones, &self->current_semitones, &self->read_rate);
     ov_float_t m = synthio_block_slot_get_limited(&self->mix, 0.0f, 1.0f);
     if (in == nullptr) {
         audioeffect_copy(effect, nullptr, out, n);

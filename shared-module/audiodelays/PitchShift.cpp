@@ -18,6 +18,17 @@ uint32_t audiodelays_pitch_rate(ov_float_t semitones) {
     return rate < 16777216.0f ? (uint32_t)rate : 16777216u;
 }
 
+void audiodelays_pitch_follow(synthio_block_slot_t *semitones, ov_float_t *current, uint32_t *rate) {
+    ov_float_t now = synthio_block_slot_get(semitones);
+    uint32_t a, b;
+    memcpy(&a, &now, sizeof a);
+    memcpy(&b, current, sizeof b);
+    if (a != b) {
+        *current = now;
+        *rate = audiodelays_pitch_rate(now);
+    }
+}
+
 static void set_rate(audiodelays_pitch_shift_obj_t *self, ov_float_t semitones) {
     self->current_semitones = semitones;
     self->read_rate = audiodelays_pitch_rate(semitones);
@@ -62,13 +73,7 @@ void audiodelays_pitch_shift_reset_buffer(ov_obj_t self_in, bool single_channel_
 
 static void pitch_process(audioeffect_base_t *effect, const uint8_t *in, uint8_t *out, uint32_t n, uint32_t first) {
     audiodelays_pitch_shift_obj_t *self = (audiodelays_pitch_shift_obj_t *)effect;
-    ov_float_t semitones = synthio_block_slot_get(&self->semitones);
-    uint32_t a, b;
-    memcpy(&a, &semitones, sizeof a);
-    memcpy(&b, &self->current_semitones, sizeof b);
-    if (a != b) {
-        set_rate(self, semitones);
-    }
+    audiodelays_pitch_follow(&self->semitones, &self->current_semitones, &self->read_rate);
     ov_float_t m = synthio_block_slot_get_limited(&self->mix, 0.0f, 1.0f);
     if (in == nullptr) {
         audioeffect_copy(effect, nullptr, out, n);

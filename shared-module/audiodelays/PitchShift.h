@@ -20,6 +20,8 @@ extern const ov_obj_type_t audiodelays_pitch_shift_type;
 
 // read_rate of a shift by `semitones`: (unsigned)(2^(semitones/12) * 256), limited for the ring.
 uint32_t audiodelays_pitch_rate(ov_float_t semitones);
+// Reads `semitones` for a chunk and re-derives *rate when the value differs bitwise from *current.
+void audiodelays_pitch_follow(synthio_block_slot_t *semitones, ov_float_t *current, uint32_t *rate);
 
 void common_hal_audiodelays_pitch_shift_construct(audiodelays_pitch_shift_obj_t *self, ov_obj_t semitones, ov_obj_t mix,
     uint32_t window, uint32_t overlap, uint32_t buffer_size, uint8_t bits_per_sample, bool samples_signed,

@@ -99,6 +99,12 @@ static inline int32_t audioeffect_clamp8(int32_t v) {
     return v > 127 ? 127 : (v < -128 ? -128 : v);
 }
 
+// A delay read in a chunk is re-derived only when it moved by a sample or more.
+static inline bool audioeffect_delay_moved(ov_float_t delay, ov_float_t current, ov_float_t sample_ms) {
+    ov_float_t change = delay - current;
+    return change >= sample_ms || -change >= sample_ms;
+}
+
 // Samples per channel of a delay of ms milliseconds: (unsigned)(sample_rate / 1000 * ms).
 static inline uint32_t audioeffect_ms_to_samples(uint32_t sample_rate, ov_float_t ms) {
     ov_float_t v = (ov_float_t)sample_rate / 1000.0f * ms;

@@ -255,6 +255,12 @@ class EffectsThroughI2S(unittest.TestCase):
         values = struct.unpack("<%dh" % (len(data) // 2), data) if bits == 16 else tuple(data)
         return list(values[0::2]), list(values[1::2])
 
+    def mono(self, xs, effect):
+        """The left channel of a mono 16-bit signal played through `effect` (a constructor call)."""
+        left, _ = self.record("sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+                              "effect = %s\neffect.play(sample)" % (xs, effect))
+        return left
+
     def check(self, got, want, what):
         n = min(len(got), len(want))
         self.assertGreater(n, len(want) // 2, "recording too short")
@@ -284,42 +290,27 @@ class EffectsThroughI2S(unittest.TestCase):
     def test_multi_tap_delay(self):
         xs = signal(2500, 3)
         taps = [(0.25, 0.8), (0.75, 0.5), (1.0, 1.0)]
-        left, _ = self.record(
-            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
-            "effect = audiodelays.MultiTapDelay(delay_ms=100, decay=0.4, mix=0.6, taps=%r)\n"
-            "effect.play(sample)" % (xs, taps))
+        left = self.mono(xs, "audiodelays.MultiTapDelay(delay_ms=100, decay=0.4, mix=0.6, taps=%r)" % (taps,))
         self.check(left, multitap_ref(xs, 4000, 100, taps, 0.4, 0.6), "multi-tap delay")
 
     def test_freeverb(self):
         xs = signal(2500, 4)
-        left, _ = self.record(
-            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
-            "effect = audiofreeverb.Freeverb(roomsize=0.8, damp=0.3, mix=0.4)\n"
-            "effect.play(sample)" % xs)
+        left = self.mono(xs, "audiofreeverb.Freeverb(roomsize=0.8, damp=0.3, mix=0.4)")
         self.check(left, freeverb_ref(xs, 4500, 0.8, 0.3, 0.4), "freeverb")
 
     def test_phaser(self):
         xs = signal(2500, 5)
-        left, _ = self.record(
-            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
-            "effect = audiofilters.Phaser(frequency=800, feedback=0.5, mix=0.8, stages=4)\n"
-            "effect.play(sample)" % xs)
+        left = self.mono(xs, "audiofilters.Phaser(frequency=800, feedback=0.5, mix=0.8, stages=4)")
         self.check(left, phaser_ref(xs, 4000, 800, 0.5, 0.8, 4), "phaser")
 
     def test_chorus_voices(self):
         xs = signal(2500, 6)
-        left, _ = self.record(
-            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
-            "effect = audiodelays.Chorus(max_delay_ms=40, delay_ms=30, voices=3.7, mix=0.6)\n"
-            "effect.play(sample)" % xs)
+        left = self.mono(xs, "audiodelays.Chorus(max_delay_ms=40, delay_ms=30, voices=3.7, mix=0.6)")
         self.check(left, chorus_ref(xs, 3000, 40, 30, 3, 0.6), "chorus")
 
     def test_pitch_shift_with_overlap(self):
         xs = signal(2500, 7)
-        left, _ = self.record(
-            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
-            "effect = audiodelays.PitchShift(semitones=12, mix=0.7, window=1024, overlap=128)\n"
-            "effect.play(sample)" % xs)
+        left = self.mono(xs, "audiodelays.PitchShift(semitones=12, mix=0.7, window=1024, overlap=128)")
         self.check(left, pitch_ref(xs, 3000, 512, 1024, 128, 0.7), "pitch shift")
 
     def test_echo_freq_shift_on_unsigned_bytes(self):
