@@ -220,6 +220,29 @@ def echo_shift_ref(xs, n_out, max_delay_ms, delay_ms, decay, mix, rate=8000):
     return out
 
 
+def distortion_ref(xs, n_out, mode, drive, mix):
+    """WAVESHAPE or LOFI without soft clipping, at 0 dB pre- and post-gain."""
+    drive, mix = objf(drive), objf(mix)
+    k = f32(f32(2.0 * drive) / f32(f32(1.0001) - drive))
+    mask = -(1 << round(drive * 14)) if mode == "LOFI" else -1
+    out = []
+    for i in range(n_out):
+        if i >= len(xs):
+            out.append(0)
+            continue
+        x = xs[i]
+        w = x & mask
+        if mode == "LOFI":
+            y = w
+        else:
+            e = f32(w / 32768.0)
+            e = f32(f32(f32(k + 1.0) * e) / f32(f32(abs(e) * k) + 1.0))
+            y = trunc(f32(e * 32767.0))
+        y = max(-32767, min(32767, y))
+        out.append(wrap16(trunc(f32(f32(f32(1.0 - mix) * x) + f32(y * mix)))))
+    return out
+
+
 def signal(n, seed):
     """A deterministic test signal with loud and quiet stretches."""
     v, out = seed, []
@@ -320,6 +343,14 @@ class EffectsThroughI2S(unittest.TestCase):
             "effect = audiodelays.Echo(max_delay_ms=200, delay_ms=80, decay=0.5, mix=0.5, bits_per_sample=8, "
             "samples_signed=False)\neffect.play(sample)" % xs, bits=8)
         self.check(left, echo_shift_ref(xs, 4000, 200, 80, 0.5, 0.5), "echo with freq_shift")
+
+    def test_distortion_waveshape_and_lofi(self):
+        xs = signal(2500, 9)
+        for mode in ("WAVESHAPE", "LOFI"):
+            with self.subTest(mode=mode):
+                left = self.mono(xs, "audiofilters.Distortion(drive=0.5, mix=0.7, mode=audiofilters.DistortionMode.%s)"
+                                 % mode)
+                self.check(left, distortion_ref(xs, 3000, mode, 0.5, 0.7), mode)
 
 
 if __name__ == "__main__":
