@@ -12,7 +12,7 @@
 static sharpdisplay_framebuffer_obj_t framebuffer_slot;
 
 static sharpdisplay_framebuffer_obj_t *claim_slot(void) {
-    if (framebuffer_slot.base.type != nullptr) {
+    if (framebuffer_slot.base.type != nullptr && framebuffer_slot.base.type != &ov_type_NoneType) {
         ov_raise_RuntimeError(OV_ERROR_TEXT("Too many display busses; forgot displayio.release_displays() ?"));
     }
     memset(&framebuffer_slot, 0, sizeof(framebuffer_slot));
@@ -40,6 +40,7 @@ static ov_obj_t framebuffer_make_new(const ov_obj_type_t *type, size_t n_args, s
     uint32_t baudrate = (uint32_t)ov_arg_validate_int_range(args[ARG_baudrate].u_int, 1, 0x7FFFFFFF, OV_QSTR_baudrate);
     (void)type;
     sharpdisplay_framebuffer_obj_t *self = claim_slot();
+    self->base.type = &ov_type_NoneType;
     common_hal_sharpdisplay_framebuffer_construct(self, spi, chip_select, baudrate, width, height,
         args[ARG_jdi_display].u_bool);
     // Typed last: a construction that raised (no memory for the buffer) leaves the slot free.

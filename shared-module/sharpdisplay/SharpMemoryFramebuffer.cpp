@@ -133,4 +133,7 @@ void common_hal_sharpdisplay_framebuffer_deinit(sharpdisplay_framebuffer_obj_t *
         port_free(self->bufinfo.buf);
     }
     memset(self, 0, sizeof(*self));
+    // Python names may still refer to the record: typed None it is a free slot that raises
+    // AttributeError on use instead of an object without a type.
+    self->base.type = &ov_type_NoneType;
 }
