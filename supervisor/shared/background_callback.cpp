@@ -2,6 +2,7 @@
 // thread. A record is queued at most once; records queued while the queue runs wait for the
 // next run.
 #include "supervisor/shared/background_callback.h"
+#include "supervisor/shared/display_hooks.h"
 
 #include "supervisor/port.h"
 #include "supervisor/shared/mcu_interrupts.h"
@@ -127,4 +128,6 @@ void background_callback_gc_collect(void) {
         supervisor_vm_gc_mark(cb->data);
     }
     common_hal_mcu_enable_interrupts();
+    // The static display slots hold root groups and buses that live on the heap.
+    displayio_gc_collect();
 }

@@ -1,13 +1,17 @@
-// The run cycle's display calls in a build without displays. Replaced by the display core.
+// The run cycle's display calls in a build without displays: weak, so that the display
+// registry's own take their place when an image carries it.
 #include "supervisor/shared/display_hooks.h"
 
-void common_hal_displayio_auto_primary_display(void) {
+__attribute__((weak)) void common_hal_displayio_auto_primary_display(void) {
 }
 
-void reset_displays(void) {
+__attribute__((weak)) void reset_displays(void) {
 }
 
-void displayio_background(void) {
+__attribute__((weak)) void displayio_background(void) {
+}
+
+__attribute__((weak)) void displayio_gc_collect(void) {
 }
 
 uint32_t maybe_refresh_epaperdisplay(void) {
