@@ -24,9 +24,10 @@ void audioeffect_construct(audioeffect_base_t *self, audioeffect_process_fun pro
     self->base.channel_count = channel_count;
     self->base.sample_rate = sample_rate;
     self->base.single_buffer = false;
-    // Whole samples only: a ragged tail would be handed out but never written.
-    uint32_t bytes_per_sample = bits_per_sample / 8;
-    self->buffer_len = buffer_size / bytes_per_sample * bytes_per_sample;
+    // Whole frames only: a ragged tail would be handed out but never written, and a frame split
+    // between two buffers would swap the channels of the next one.
+    uint32_t frame = bits_per_sample / 8 * channel_count;
+    self->buffer_len = buffer_size < frame ? frame : buffer_size / frame * frame;
     self->base.max_buffer_length = self->buffer_len;
     self->last_buf_idx = 1;
     self->sample = OV_OBJ_NULL;

@@ -321,4 +321,24 @@ TEST_F(AudioEffects, LoopingInputRestarts) {
     EXPECT_TRUE(audioeffect_get_playing(&m->effect));
 }
 
+TEST_F(AudioEffects, BuffersHoldWholeFrames) {
+    // A stereo 16-bit buffer of 130 bytes would end inside a frame and swap the channels of the
+    // next buffer: it holds 32 frames (128 bytes).
+    auto *m = ov_obj_malloc(audiodelays_multi_tap_delay_obj_t, &audiodelays_multi_tap_delay_type);
+    common_hal_audiodelays_multi_tap_delay_construct(m, 100, 50.0f, ov_obj_new_float(0.0f), ov_obj_new_float(0.0f), 130,
+        16, true, 2, 8000);
+    EXPECT_EQ(m->effect.buffer_len, 128u);
+    EXPECT_EQ(m->effect.base.max_buffer_length, 128u);
+    std::vector<int16_t> in;
+    for (int i = 0; i < 200; i++) {
+        in.push_back((int16_t)(1000 + i));
+        in.push_back((int16_t)(-1000 - i));
+    }
+    audioeffect_play(&m->effect, raw(in, 2), false);
+    auto out = pull(m, 400);
+    for (size_t i = 0; i < out.size(); i++) {
+        ASSERT_EQ(out[i], in[i]) << i;
+    }
+}
+
 } // namespace
