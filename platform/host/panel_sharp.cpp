@@ -60,13 +60,15 @@ static uint8_t reverse_bits(uint8_t b) {
     return (uint8_t)((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-// The panel's colour of one pixel value: 1 is white (reflective) on the monochrome panel; on the
-// colour panel the nibble holds red, green and blue in bits 3, 2 and 1.
+// The panel's colour of one pixel. Bytes arrive most significant bit first and the panel takes
+// the first bit it is clocked as the leftmost pixel (and as an address's lowest bit, which is why
+// addresses arrive bit-reversed). 1 is white (reflective) on the monochrome panel; on the colour
+// panel the nibble holds red, green and blue in bits 3, 2 and 1.
 static uint32_t colour_of(const struct host_sharp_panel *p, unsigned x) {
     if (!p->config.jdi) {
-        return (p->line[x / 8] >> (x % 8)) & 1 ? 0xFFFFFF : 0x000000;
+        return (p->line[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0x000000;
     }
-    unsigned v = (p->line[x / 2] >> ((x % 2) * 4)) & 0xF;
+    unsigned v = (p->line[x / 2] >> ((1 - x % 2) * 4)) & 0xF;
     return ((v & 8) ? 0xFF0000u : 0) | ((v & 4) ? 0x00FF00u : 0) | ((v & 2) ? 0x0000FFu : 0);
 }
 

@@ -28,11 +28,12 @@ struct Panel {
     }
 };
 
-// Rows of a 10-pixel Sharp panel: address (bit-reversed row number), two pixel bytes, trailer.
+// Rows of a 10-pixel Sharp panel: address (bit-reversed row number), two pixel bytes with the
+// leftmost pixel in bit 7, trailer.
 TEST(SharpPanel, DecodesRowsInTheirBitOrder) {
     Panel panel(10, 3, false);
     // Row 1 (0x80): pixels 0 and 9 white. Row 3 (0xC0): pixel 1 white.
-    panel.send({0x80, 0x80, 0x01, 0x02, 0x00, 0xC0, 0x02, 0x00, 0x00, 0x00});
+    panel.send({0x80, 0x80, 0x80, 0x40, 0x00, 0xC0, 0x40, 0x00, 0x00, 0x00});
     EXPECT_EQ(0u, host_sharp_errors(panel.p)) << host_sharp_last_error(panel.p);
     EXPECT_EQ(1u, host_sharp_updates(panel.p));
     EXPECT_EQ(2u, host_sharp_last_rows(panel.p));
@@ -53,10 +54,10 @@ TEST(SharpPanel, DecodesRowsInTheirBitOrder) {
     EXPECT_EQ(0xFFFFFFu, host_sharp_pixel(panel.p, 5, 1));
 }
 
-// JDI rows: plain addresses, two pixels a byte with the first in the low nibble (RGB in bits 3-1).
+// JDI rows: plain addresses, two pixels a byte with the first in the high nibble (RGB in bits 3-1).
 TEST(SharpPanel, DecodesColourRows) {
     Panel panel(3, 2, true);
-    panel.send({0xD0, 0x02, 0x84, 0x02, 0x00, 0x00, 0x00});
+    panel.send({0xD0, 0x02, 0x48, 0x20, 0x00, 0x00, 0x00});
     EXPECT_EQ(0u, host_sharp_errors(panel.p)) << host_sharp_last_error(panel.p);
     EXPECT_EQ(0x00FF00u, host_sharp_pixel(panel.p, 0, 1));
     EXPECT_EQ(0xFF0000u, host_sharp_pixel(panel.p, 1, 1));
@@ -93,7 +94,7 @@ TEST(SharpPanel, RefusesMalformedUpdates) {
 TEST(SharpPanel, IgnoresBytesWhileDeselectedAndWritesPpm) {
     Panel panel(2, 1, false);
     host_sharp_byte(panel.p, 0x80); // not selected: not part of any update
-    panel.send({0x80, 0x80, 0x02, 0x00, 0x00});
+    panel.send({0x80, 0x80, 0x40, 0x00, 0x00});
     EXPECT_EQ(0u, host_sharp_errors(panel.p));
     char tmpl[] = "/tmp/panel_sharp_test.XXXXXX";
     std::string path = std::string(mkdtemp(tmpl)) + "/p.ppm";
