@@ -264,11 +264,11 @@ class EffectsThroughI2S(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def record(self, setup, seconds=0.8, bits=16):
+    def record(self, setup, seconds=0.8, bits=16, after=""):
         script = os.path.join(self.dir.name, "play.py")
         with open(script, "w") as f:
             f.write("import array, time, board, audiocore, audiodelays, audiofilters, audiofreeverb\n"
-                    "out = board.SAI0()\n%s\nout.play(effect)\ntime.sleep(%r)\nout.deinit()\n" % (setup, seconds))
+                    "out = board.SAI0()\n%s\nout.play(effect)\n%s\ntime.sleep(%r)\nout.deinit()\n" % (setup, after, seconds))
         r = subprocess.run([BINARY, "--board-config", self.cfg, "run", script], capture_output=True, text=True,
                            timeout=60, cwd=self.dir.name)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -351,6 +351,23 @@ class EffectsThroughI2S(unittest.TestCase):
                 left = self.mono(xs, "audiofilters.Distortion(drive=0.5, mix=0.7, mode=audiofilters.DistortionMode.%s)"
                                  % mode)
                 self.check(left, distortion_ref(xs, 3000, mode, 0.5, 0.7), mode)
+
+    def test_effect_as_a_mixer_voice(self):
+        # A mono effect on a stereo mixer at full level: the mixer's unit multipliers keep every
+        # value the effect produced, on both sides.
+        xs = signal(1500, 10)
+        left, right = self.record(
+            "import audiomixer\n"
+            "sample = audiocore.RawSample(array.array('h', %r), sample_rate=8000)\n"
+            "echo = audiodelays.Echo(delay_ms=60, decay=0.5, mix=0.5, freq_shift=False)\n"
+            "effect = audiomixer.Mixer(voice_count=1, sample_rate=8000, buffer_size=1024)\n"
+            "echo.play(sample)" % xs, after="effect.voice[0].play(echo)")
+        # The output rewinds the mixer, which stops its voices: the voice starts a little later.
+        start = next(i for i, v in enumerate(left) if v)
+        self.assertEqual(left[start], xs[0])
+        want = echo_ref([xs], 2500, 60, 0.5, 0.5)[0]
+        self.check(left[start:], want, "echo in a mixer, left")
+        self.check(right[start:], want, "echo in a mixer, right")
 
 
 if __name__ == "__main__":
