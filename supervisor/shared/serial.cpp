@@ -9,6 +9,7 @@
 static bool early_init_done;
 static bool console_write_disabled;
 static bool display_write_disabled;
+static void (*display_writer)(const char *text, size_t len);
 
 void serial_early_init(void) {
     if (early_init_done) {
@@ -41,6 +42,9 @@ uint32_t serial_write_substring(const char *text, uint32_t length) {
     if (!console_write_disabled) {
         port_serial_write_substring(text, length);
     }
+    if (!display_write_disabled && display_writer != nullptr) {
+        display_writer(text, length);
+    }
     return length;
 }
 
@@ -58,4 +62,8 @@ bool serial_display_write_disable(bool disabled) {
     bool was = display_write_disabled;
     display_write_disabled = disabled;
     return was;
+}
+
+void serial_set_display_writer(void (*writer)(const char *text, size_t len)) {
+    display_writer = writer;
 }
