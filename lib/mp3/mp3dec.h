@@ -75,5 +75,35 @@ int mp3_parse_header(const uint8_t *buf, mp3_header_t *h);
 // follow the header (and CRC); checks every field's range.
 int mp3_parse_side_info(const mp3_header_t *h, const uint8_t *buf, int len, mp3_side_info_t *si);
 
+// ---- Bit reservoir ----------------------------------------------------------------------------
+// A frame's main data may begin up to 511 bytes back, inside the main data of earlier frames.
+#define MP3_RESERVOIR_BACK (511)
+#define MP3_MAIN_DATA_MAX (1441) // the longest frame: 320 kbit/s at 32 kHz, padded
+typedef struct {
+    uint8_t buf[MP3_RESERVOIR_BACK + MP3_MAIN_DATA_MAX];
+    int len; // bytes held, the newest last
+} mp3_reservoir_t;
+
+void mp3_reservoir_reset(mp3_reservoir_t *r);
+// Appends a frame's main data and finds where its granules start: *start and *avail cover the
+// main_data_begin bytes held from earlier frames and this frame's own. ERR_MP3_MAINDATA_UNDERFLOW
+// when fewer bytes are held than main_data_begin (the data is still kept for the next frames),
+// ERR_MP3_INVALID_SIDEINFO when this frame's main data is longer than any frame's.
+int mp3_reservoir_frame(mp3_reservoir_t *r, int main_data_begin, const uint8_t *main_data, int main_len,
+    const uint8_t **start, int *avail);
+
+// ---- Scale factors --------------------------------------------------------------------------------
+typedef struct {
+    uint8_t l[22];    // long-block bands
+    uint8_t s[13][3]; // short-block bands by window
+} mp3_scalefac_t;
+
+struct mp3_bits_t;
+// Reads the MPEG-1 scale factors of one granule and channel; granule 1 copies the band groups
+// that scfsi marks from `prev` (granule 0). Returns the bits read, or ERR_MP3_INVALID_SCALEFACT when
+// they run beyond part2_3_length or the data.
+int mp3_read_scalefactors_mpeg1(struct mp3_bits_t *b, const mp3_granule_channel_t *g, int gr, int scfsi,
+    const mp3_scalefac_t *prev, mp3_scalefac_t *sf);
+
 // Offset of the first position in buf[0..len) that starts a valid Layer III header, or -1.
 int MP3FindSyncWord(const uint8_t *buf, int len);
