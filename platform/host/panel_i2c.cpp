@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/host/panel_image.h"
 #include "platform/host/peripherals.h"
 
 struct mono_panel {
@@ -39,28 +40,18 @@ static void mono_write_image(struct mono_panel *p) {
     if (p->path == nullptr) {
         return;
     }
-    size_t n = strlen(p->path) + 5;
-    char *tmp = (char *)malloc(n);
-    if (tmp == nullptr) {
+    uint8_t *rgb = (uint8_t *)malloc((size_t)p->width * p->height * 3);
+    if (rgb == nullptr) {
         return;
     }
-    snprintf(tmp, n, "%s.tmp", p->path);
-    FILE *f = fopen(tmp, "wb");
-    if (f != nullptr) {
-        fprintf(f, "P6\n# pixels_written %llu\n%u %u\n255\n", (unsigned long long)p->pixels_written, p->width, p->height);
-        for (unsigned y = 0; y < p->height; y++) {
-            for (unsigned x = 0; x < p->width; x++) {
-                bool on = (p->pages[(y / 8) * p->width + x] >> (y % 8)) & 1;
-                uint8_t v = on ? 255 : 0;
-                uint8_t rgb[3] = {v, v, v};
-                fwrite(rgb, 1, 3, f);
-            }
-        }
-        if (fclose(f) == 0) {
-            rename(tmp, p->path);
+    for (unsigned y = 0; y < p->height; y++) {
+        for (unsigned x = 0; x < p->width; x++) {
+            bool on = (p->pages[(y / 8) * p->width + x] >> (y % 8)) & 1;
+            memset(rgb + ((size_t)y * p->width + x) * 3, on ? 255 : 0, 3);
         }
     }
-    free(tmp);
+    host_panel_write_ppm(p->path, p->pixels_written, p->width, p->height, rgb);
+    free(rgb);
 }
 
 static void mono_write_all(void) {

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "platform/host/panel_image.h"
 #include "platform/host/peripherals.h"
 
 #define LOG_DATA_MAX (64)
@@ -69,26 +70,10 @@ static void end_log_line(struct panel *p) {
     fflush(p->log);
 }
 
-// Writes the frame buffer next to its place and renames it there, so a reader never sees half.
 static void write_image(struct panel *p) {
-    if (p->path == nullptr) {
-        return;
+    if (p->path != nullptr) {
+        host_panel_write_ppm(p->path, p->pixels_written, p->width, p->height, p->rgb);
     }
-    size_t n = strlen(p->path) + 5;
-    char *tmp = (char *)malloc(n);
-    if (tmp == nullptr) {
-        return;
-    }
-    snprintf(tmp, n, "%s.tmp", p->path);
-    FILE *f = fopen(tmp, "wb");
-    if (f != nullptr) {
-        fprintf(f, "P6\n# pixels_written %llu\n%u %u\n255\n", (unsigned long long)p->pixels_written, p->width, p->height);
-        fwrite(p->rgb, 3, (size_t)p->width * p->height, f);
-        if (fclose(f) == 0) {
-            rename(tmp, p->path);
-        }
-    }
-    free(tmp);
 }
 
 static void write_all(void) {

@@ -21,13 +21,19 @@ static bool slot_free(const ov_obj_base_t *base) {
     return base->type == nullptr || base->type == &ov_type_NoneType;
 }
 
-primary_display_t *allocate_display(void) {
-    if (!slot_free(&displays[0].base)) {
+// Clears a free slot and marks it claimed-but-unbuilt (type None); null when it is taken.
+static void *claim(void *slot, size_t size) {
+    ov_obj_base_t *base = (ov_obj_base_t *)slot;
+    if (!slot_free(base)) {
         return nullptr;
     }
-    memset(&displays[0], 0, sizeof(displays[0]));
-    displays[0].base.type = &ov_type_NoneType;
-    return &displays[0];
+    memset(slot, 0, size);
+    base->type = &ov_type_NoneType;
+    return slot;
+}
+
+primary_display_t *allocate_display(void) {
+    return (primary_display_t *)claim(&displays[0], sizeof(displays[0]));
 }
 
 primary_display_t *allocate_display_or_raise(void) {
@@ -39,12 +45,7 @@ primary_display_t *allocate_display_or_raise(void) {
 }
 
 primary_display_bus_t *allocate_display_bus(void) {
-    if (!slot_free(&display_buses[0].base)) {
-        return nullptr;
-    }
-    memset(&display_buses[0], 0, sizeof(display_buses[0]));
-    display_buses[0].base.type = &ov_type_NoneType;
-    return &display_buses[0];
+    return (primary_display_bus_t *)claim(&display_buses[0], sizeof(display_buses[0]));
 }
 
 primary_display_bus_t *allocate_display_bus_or_raise(void) {
