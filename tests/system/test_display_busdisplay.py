@@ -246,6 +246,29 @@ class Panel(unittest.TestCase):
         self.assertEqual([(e[1], e[2]) for e in self.log()],
                          [("cmd=29", "data="), ("cmd=2a", "data=0013"), ("cmd=2b", "data=0009"), ("cmd=2c", "n=400")])
 
+    def test_strips_of_a_full_refresh(self):
+        # (panel, display arguments, expected memory writes and row windows)
+        cases = [
+            # 240 x 320 at 16 bits: one row of 480 bytes per strip.
+            ((240, 320), "width=240, height=320", ["n=480"] * 320, None),
+            # One bit, pixels sharing a column, page addressing: a strip per 8 rows, rows as pages.
+            ((16, 32), "width=16, height=32, color_depth=1, pixels_in_byte_share_row=False, SH1107_addressing=True",
+             ["n=16"] * 4, ["data=b0", "data=b1", "data=b2", "data=b3"]),
+        ]
+        for (pw, ph), arguments, writes, rows in cases:
+            with self.subTest(arguments=arguments):
+                out, err = self.run_board("""
+                    bus = fourwire.FourWire(spi, command=board.D9, chip_select=board.D10)
+                    d = busdisplay.BusDisplay(bus, b"", {a}, auto_refresh=False)
+                    d.refresh()
+                    """.format(a=arguments), w=pw, h=ph)
+                self.assertEqual((out, err), ("", ""))
+                log = self.log()
+                self.assertEqual([e[2] for e in log if e[1] == "cmd=2c"], writes)
+                if rows is not None:
+                    self.assertEqual([e[2] for e in log if e[1] == "cmd=2b"], rows)
+                    self.assertEqual({e[2] for e in log if e[1] == "cmd=2a"}, {"data=1000"})
+
     def test_frame_pacing(self):
         self.check("""
             bus = fourwire.FourWire(spi, command=board.D9, chip_select=board.D10)
