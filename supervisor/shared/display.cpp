@@ -14,6 +14,7 @@
 #include "shared-module/terminalio/font.h"
 #include "supervisor/port_heap.h"
 #include "supervisor/shared/serial.h"
+#include "supervisor/shared/settings.h"
 
 #define LOGO_SIZE (12)
 
@@ -160,6 +161,10 @@ void supervisor_start_terminal(uint16_t width_px, uint16_t height_px) {
     uint16_t cw = font->width;
     uint16_t ch = font->height;
     uint16_t scale = width_px / cw <= 120 ? 1 : 2;
+    int32_t setting = 0;
+    if (settings_get_int("KELVANTIR_TERMINAL_SCALE", &setting) == SETTINGS_OK && setting >= 1 && setting <= 255) {
+        scale = (uint16_t)setting;
+    }
     displayio_group_set_readonly(&kelvantir_splash, false);
     common_hal_displayio_group_set_scale(&kelvantir_splash, scale);
     displayio_group_set_readonly(&kelvantir_splash, true);

@@ -51,12 +51,12 @@ def read_ppm(path):
 
 
 class Reload(unittest.TestCase):
-    def boot(self):
+    def boot(self, settings=FAST):
         workdir = tempfile.mkdtemp(prefix="kelvantir-display-")
         self.addCleanup(shutil.rmtree, workdir, True)
         image = os.path.join(workdir, "flash.bin")
         shutil.copy(Drive.fresh_image(), image)
-        for name, text in (("settings.toml", FAST), ("code.py", PROGRAM.encode())):
+        for name, text in (("settings.toml", settings), ("code.py", PROGRAM.encode())):
             local = os.path.join(workdir, "upload")
             with open(local, "wb") as f:
                 f.write(text)
@@ -108,6 +108,20 @@ class Reload(unittest.TestCase):
         board.send(b"import board, fourwire; b = fourwire.FourWire(board.SPI(), command=board.D9, "
                    b"chip_select=board.D10); print(type(b).__name__)\r")
         board.expect(b"FourWire\r\n")
+
+    def test_terminal_scale_setting(self):
+        # A 160-pixel display gets scale 1 (26 columns); the setting doubles it: the 12 x 12
+        # logo then covers 24 x 24 pixels.
+        for settings, logo_reaches in ((FAST, False), (FAST + b"KELVANTIR_TERMINAL_SCALE = 2\n", True)):
+            with self.subTest(settings=settings):
+                board = self.boot(settings)
+                board.expect(b"SHOWN True True\r\n")
+                board.send(b"\r")
+                board.expect(INVITATION)
+                board.send(b"\r")
+                board.expect(b">>> ")
+                w, h, pixels = self.snapshot(board)
+                self.assertEqual(pixels[18 * w + 18] != (0, 0, 0), logo_reaches)
 
 
 if __name__ == "__main__":
