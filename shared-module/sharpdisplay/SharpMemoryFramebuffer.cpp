@@ -75,8 +75,13 @@ void common_hal_sharpdisplay_framebuffer_get_bufinfo(sharpdisplay_framebuffer_ob
 }
 
 void common_hal_sharpdisplay_framebuffer_swapbuffers(sharpdisplay_framebuffer_obj_t *self, const uint8_t *dirty_row_bitmask) {
-    if (self->bufinfo.buf == nullptr || !common_hal_busio_spi_try_lock(self->bus)) {
-        // Busy: the rows stay dirty for the display's next refresh.
+    if (self->bufinfo.buf == nullptr) {
+        return;
+    }
+    if (!common_hal_busio_spi_try_lock(self->bus)) {
+        // Busy. The display forgets its dirty rows once it has called us, so rows changed now
+        // would never reach the panel: the next update sends every row instead.
+        self->full_refresh = true;
         return;
     }
     common_hal_busio_spi_configure(self->bus, self->baudrate, 0, 0, 8);
