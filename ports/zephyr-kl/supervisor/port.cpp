@@ -1,6 +1,7 @@
 // Port services on the kernel: the entry into the run cycle, reset, the 1/1024 s tick with its
 // periodic timer, idle sleep with the earliest-deadline wake-up, and the thread's stack bounds.
 #include "supervisor/port.h"
+#include "py/gc.h"
 
 #include "platform/kernel.h"
 #include "supervisor/shared/tick.h"
@@ -36,6 +37,15 @@ void reset_port(void) {
 }
 
 void reset_port_early(void) {
+}
+
+// Objects outside the heap that hold heap objects: each module with such records marks them.
+extern void audiobusio_i2sout_collect(void) __attribute__((weak));
+
+void port_gc_collect(void) {
+    if (audiobusio_i2sout_collect != nullptr) {
+        audiobusio_i2sout_collect();
+    }
 }
 
 void reset_cpu(void) {

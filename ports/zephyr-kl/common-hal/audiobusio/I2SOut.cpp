@@ -348,8 +348,9 @@ void audiobusio_i2sout_reset(void) {
     }
 }
 
-// The sample a thread is playing must outlive the program's own references to it.
-void port_gc_collect(void) {
+// The sample a thread is playing must outlive the program's own references to it (called
+// from the port's collector hook).
+void audiobusio_i2sout_collect(void) {
     for (auto &r : i2s_objs) {
         if (r.obj.sample != OV_OBJ_NULL) {
             gc_collect_ptr((void *)r.obj.sample);

@@ -35,3 +35,5 @@ bool common_hal_audiobusio_i2sout_get_paused(audiobusio_i2sout_obj_t *self);
 
 // Stops every output; the run cycle calls it between runs, before the heap goes.
 void audiobusio_i2sout_reset(void);
+// Marks the samples the outputs are playing (the collector reaches them through the port).
+void audiobusio_i2sout_collect(void);
