@@ -176,8 +176,11 @@ typedef struct _class_cache_entry_t {
     uint16_t attr;
     uint16_t epoch;
 } class_cache_entry_t;
-#define CLASS_CACHE_SIZE (64)
-static class_cache_entry_t class_cache[CLASS_CACHE_SIZE];
+// Each pair has two places, picked by two independent bits of one hash: a program's hot
+// (class, name) pairs are many, and with one place any two of them sharing it would keep
+// replacing each other (several classes answering the same method names, say).
+#define CLASS_CACHE_BITS (7)
+static class_cache_entry_t class_cache[1 << CLASS_CACHE_BITS];
 static uint16_t class_cache_epoch = 1;
 
 static void class_cache_new_epoch(void) {
@@ -187,22 +190,73 @@ static void class_cache_new_epoch(void) {
     }
 }
 
-static inline class_cache_entry_t *class_cache_slot(const ov_obj_type_t *type, qstr attr) {
-    return &class_cache[(((uintptr_t)type >> 4) ^ (attr * 7u)) & (CLASS_CACHE_SIZE - 1)];
+// Classes sit at neighbouring addresses and names have neighbouring numbers: the words are
+// mixed until both groups of index bits depend on all of theirs.
+static inline uint32_t class_cache_hash(const ov_obj_type_t *type, qstr attr) {
+    uint32_t h = (uint32_t)(uintptr_t)type * 0x9e3779b1u + (uint32_t)attr * 0x85ebca77u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    return h ^ (h >> 12);
+}
+static inline class_cache_entry_t *class_cache_first(uint32_t h) {
+    return &class_cache[h >> (32 - CLASS_CACHE_BITS)];
+}
+static inline class_cache_entry_t *class_cache_second(uint32_t h) {
+    return &class_cache[((h * 0x85ebca6bu) ^ (h >> 7)) >> (32 - CLASS_CACHE_BITS)];
+}
+
+static inline bool class_cache_entry_is(const class_cache_entry_t *e, const ov_obj_type_t *type, qstr attr) {
+    return e->type == type && e->attr == attr && e->epoch == class_cache_epoch;
+}
+
+// The entry for (type, attr) made in this epoch, or null.
+static inline const class_cache_entry_t *class_cache_find(const ov_obj_type_t *type, qstr attr) {
+    uint32_t h = class_cache_hash(type, attr);
+    const class_cache_entry_t *e = class_cache_first(h);
+    if (class_cache_entry_is(e, type, attr)) {
+        return e;
+    }
+    e = class_cache_second(h);
+    return class_cache_entry_is(e, type, attr) ? e : nullptr;
+}
+
+static inline bool class_cache_entry_is_live(const class_cache_entry_t *e) {
+    return e->epoch == class_cache_epoch && e->type != nullptr;
+}
+
+// A free place of the two, else the first after moving its pair to that pair's other place
+// when that one is free, else the second, whichever pair holds it.
+static void class_cache_store(const ov_obj_type_t *type, qstr attr, ov_obj_t member) {
+    uint32_t h = class_cache_hash(type, attr);
+    class_cache_entry_t *e = class_cache_first(h);
+    if (class_cache_entry_is_live(e)) {
+        class_cache_entry_t *second = class_cache_second(h);
+        if (class_cache_entry_is_live(second)) {
+            uint32_t other_h = class_cache_hash(e->type, e->attr);
+            class_cache_entry_t *other = class_cache_first(other_h) == e ? class_cache_second(other_h) : class_cache_first(other_h);
+            if (class_cache_entry_is_live(other)) {
+                e = second;
+            } else {
+                *other = *e;
+            }
+        } else {
+            e = second;
+        }
+    }
+    *e = {type, member, (uint16_t)attr, class_cache_epoch};
 }
 
 static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
-    class_cache_entry_t *entry = nullptr;
     class_hit hit = {OV_OBJ_NULL, type, false};
     if (ov_obj_is_instance_type(type)) {
-        entry = class_cache_slot(type, lookup->attr);
-        if (entry->type == type && entry->attr == lookup->attr && entry->epoch == class_cache_epoch) {
+        const class_cache_entry_t *entry = class_cache_find(type, lookup->attr);
+        if (entry != nullptr) {
             hit.member = entry->member;
         } else {
             hit.pure = true;
             class_find(lookup, type, &hit);
             if (hit.pure) {
-                *entry = {type, hit.member, (uint16_t)lookup->attr, class_cache_epoch};
+                class_cache_store(type, lookup->attr, hit.member);
             }
         }
     } else {
@@ -227,26 +281,44 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
     }
 }
 
-bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
+// Whether obj is an instance of a user class whose attributes are plain (no property,
+// descriptor, __setattr__ or __delattr__ in its classes).
+static inline bool is_plain_instance(ov_obj_t obj) {
     if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
         return false;
     }
     const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
-    // Accessors, __getattr__, __dict__ and the two names every object answers itself take
-    // the generic road.
-    if ((type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS)) != OV_TYPE_FLAG_INSTANCE_TYPE
-        || OV_OBJ_TYPE_GET_SLOT(type, attr) != ov_obj_instance_attr
-        || attr == OV_QSTR___class__ || attr == OV_QSTR___next__ || attr == OV_QSTR___dict__) {
+    return (type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS)) == OV_TYPE_FLAG_INSTANCE_TYPE
+           && OV_OBJ_TYPE_GET_SLOT(type, attr) == ov_obj_instance_attr;
+}
+
+bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
+    if (value == OV_OBJ_NULL || !is_plain_instance(obj)) {  // a null value deletes
         return false;
     }
+    ov_map_elem_t *elem = ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr);
+    if (elem == nullptr) {
+        return false;
+    }
+    elem->value = value;
+    return true;
+}
+
+bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
+    // __getattr__ (reached only on a miss), __dict__ and the two names every object answers
+    // itself take the generic road.
+    if (!is_plain_instance(obj) || attr == OV_QSTR___class__ || attr == OV_QSTR___next__ || attr == OV_QSTR___dict__) {
+        return false;
+    }
+    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
     ov_map_elem_t *elem = ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr);
     if (elem != nullptr) {
         dest[0] = elem->value;
         dest[1] = OV_OBJ_NULL;
         return true;
     }
-    const class_cache_entry_t *entry = class_cache_slot(type, attr);
-    if (entry->type != type || entry->attr != attr || entry->epoch != class_cache_epoch || entry->member == OV_OBJ_NULL) {
+    const class_cache_entry_t *entry = class_cache_find(type, attr);
+    if (entry == nullptr || entry->member == OV_OBJ_NULL) {
         return false;
     }
     ov_obj_t member = entry->member;

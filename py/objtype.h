@@ -41,6 +41,10 @@ static inline ov_map_elem_t *ov_obj_instance_member(ov_obj_instance_t *self, qst
 // generic lookup must (and will, giving the same answer).
 bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest);
 
+// Stores value in an attribute that a plain instance of a user class already holds; false
+// (nothing done) for anything else, which the generic store handles.
+bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value);
+
 ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size_t n_kw, const ov_obj_t *args);
 void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 ov_obj_t ov_obj_instance_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);

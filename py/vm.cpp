@@ -193,6 +193,16 @@ static inline ov_obj_t *seq_item_fast(ov_obj_t base, ov_obj_t index, bool store)
     return &items[i];
 }
 
+// LOAD_ATTR: its own frame keeps the method pair, which would otherwise stay in the
+// interpreter's frame for the rest of the function as a root the collector sees.
+static OV_NOINLINE ov_obj_t load_attr_fast(ov_obj_t obj, qstr attr) {
+    ov_obj_t dest[2];
+    if (!ov_obj_instance_load_method_fast(obj, attr, dest)) {
+        return ov_load_attr(obj, attr);
+    }
+    return dest[1] == OV_OBJ_NULL ? dest[0] : ov_obj_new_bound_meth(dest[0], dest[1]);
+}
+
 // A call; bytecode functions, the most frequent callees, without the generic dispatch.
 static inline ov_obj_t call_fast(ov_obj_t fun, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     if (ov_obj_is_type(fun, &ov_type_fun_bc)) {
@@ -391,14 +401,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_LOAD_ATTR) {
                     qstr qst = DECODE_QSTR;
-                    ov_obj_t dest[2];
-                    if (!ov_obj_instance_load_method_fast(TOP(), qst, dest)) {
-                        SET_TOP(ov_load_attr(TOP(), qst));
-                    } else if (dest[1] == OV_OBJ_NULL) {
-                        SET_TOP(dest[0]);
-                    } else {
-                        SET_TOP(ov_obj_new_bound_meth(dest[0], dest[1]));
-                    }
+                    SET_TOP(load_attr_fast(TOP(), qst));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_METHOD) {
@@ -445,7 +448,9 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 }
                 ENTRY(OV_BC_STORE_ATTR) {
                     qstr qst = DECODE_QSTR;
-                    ov_store_attr(sp[0], qst, sp[-1]);
+                    if (!ov_obj_instance_store_member_fast(sp[0], qst, sp[-1])) {
+                        ov_store_attr(sp[0], qst, sp[-1]);
+                    }
                     sp -= 2;
                     DISPATCH();
                 }
