@@ -12,7 +12,11 @@
 #include "shared-bindings/displayio/TileGrid.h"
 #include "shared-bindings/terminalio/Terminal.h"
 #include "shared-module/terminalio/font.h"
+#include "extmod/vfs_fat.h"
+#include "lib/fatfs/ff.h"
+#include "shared-bindings/lvfontio/OnDiskFont.h"
 #include "supervisor/port_heap.h"
+#include "supervisor/shared/filesystem.h"
 #include "supervisor/shared/serial.h"
 #include "supervisor/shared/settings.h"
 
@@ -152,57 +156,141 @@ static void terminal_write(const char *text, size_t len) {
     }
 }
 
+// The supervisor's on-disk font (outer heap, kept until the next start) and the path it
+// was opened from.
+static lvfontio_ondiskfont_t *disk_font;
+static char font_path[128];
+
+static bool file_exists(fs_user_mount_t *vfs, const char *path) {
+    FILINFO info;
+    return f_stat(&vfs->fatfs, path, &info) == FR_OK;
+}
+
+// The font file to use: the setting's, else the default one; false for the system font.
+static bool choose_font_file(void) {
+    fs_user_mount_t *vfs = filesystem_present() ? filesystem_kelvantir() : nullptr;
+    if (vfs == nullptr) {
+        return false;
+    }
+    if (settings_get_str("KELVANTIR_TERMINAL_FONT", font_path, sizeof(font_path)) == SETTINGS_OK &&
+        file_exists(vfs, font_path)) {
+        return true;
+    }
+    strcpy(font_path, "/fonts/terminal.lvfontbin");
+    return file_exists(vfs, font_path);
+}
+
+// An on-disk font from the outer heap, or null when it cannot be opened.
+static lvfontio_ondiskfont_t *open_font(uint16_t slots) {
+    lvfontio_ondiskfont_t *font = (lvfontio_ondiskfont_t *)port_malloc(sizeof(lvfontio_ondiskfont_t), false);
+    if (font == nullptr) {
+        return nullptr;
+    }
+    memset(font, 0, sizeof(*font));
+    font->base.type = &lvfontio_ondiskfont_type;
+    common_hal_lvfontio_ondiskfont_construct(font, font_path, slots, false);
+    if (common_hal_lvfontio_ondiskfont_deinited(font)) {
+        port_free(font);
+        return nullptr;
+    }
+    return font;
+}
+
+static void close_font(lvfontio_ondiskfont_t **font) {
+    if (*font != nullptr) {
+        common_hal_lvfontio_ondiskfont_deinit(*font);
+        port_free(*font);
+        *font = nullptr;
+    }
+}
+
+typedef struct {
+    uint16_t scale;
+    uint16_t columns;     // of the scroll area
+    uint16_t total_rows;  // the status bar's and the scroll area's
+    uint16_t status_columns;
+} terminal_layout_t;
+
+static terminal_layout_t lay_out(uint16_t width_px, uint16_t height_px, uint16_t cw, uint16_t ch) {
+    terminal_layout_t l;
+    l.scale = width_px / cw <= 120 ? 1 : 2;
+    int32_t setting = 0;
+    if (settings_get_int("KELVANTIR_TERMINAL_SCALE", &setting) == SETTINGS_OK && setting >= 1 && setting <= 255) {
+        l.scale = (uint16_t)setting;
+    }
+    int status_columns = (width_px / l.scale - LOGO_SIZE - 1) / cw;
+    l.status_columns = (uint16_t)(status_columns < 1 ? 1 : status_columns);
+    l.columns = width_px / (l.scale * cw);
+    if (l.columns < 1) {
+        l.columns = 1;
+    }
+    l.total_rows = height_px / (l.scale * ch);
+    if (l.total_rows < 2) {
+        l.total_rows = 2;
+    }
+    return l;
+}
+
 void supervisor_start_terminal(uint16_t width_px, uint16_t height_px) {
     if (tiles != nullptr) {
         return;
     }
     build_logo();
-    const fontio_builtinfont_t *font = &terminalio_font;
-    uint16_t cw = font->width;
-    uint16_t ch = font->height;
-    uint16_t scale = width_px / cw <= 120 ? 1 : 2;
-    int32_t setting = 0;
-    if (settings_get_int("KELVANTIR_TERMINAL_SCALE", &setting) == SETTINGS_OK && setting >= 1 && setting <= 255) {
-        scale = (uint16_t)setting;
+    ov_obj_t font = OV_OBJ_FROM_PTR(&terminalio_font);
+    const displayio_bitmap_t *glyphs = terminalio_font.bitmap;
+    uint16_t cw = terminalio_font.width;
+    uint16_t ch = terminalio_font.height;
+    // A font file gives its cell size first, read through a font of one glyph slot.
+    bool use_file = choose_font_file();
+    if (use_file) {
+        lvfontio_ondiskfont_t *probe = open_font(1);
+        use_file = probe != nullptr;
+        if (use_file) {
+            common_hal_lvfontio_ondiskfont_get_dimensions(probe, &cw, &ch);
+            use_file = cw > 0 && ch > 0;
+        }
+        close_font(&probe);
+    }
+    close_font(&disk_font);
+    terminal_layout_t l = lay_out(width_px, height_px, use_file ? cw : terminalio_font.width,
+        use_file ? ch : terminalio_font.height);
+    if (use_file) {
+        disk_font = open_font((uint16_t)(l.columns * l.total_rows));
+        if (disk_font != nullptr) {
+            font = OV_OBJ_FROM_PTR(disk_font);
+            glyphs = (displayio_bitmap_t *)OV_OBJ_TO_PTR(common_hal_lvfontio_ondiskfont_get_bitmap(disk_font));
+        } else {
+            cw = terminalio_font.width;
+            ch = terminalio_font.height;
+            l = lay_out(width_px, height_px, cw, ch);
+        }
     }
     displayio_group_set_readonly(&kelvantir_splash, false);
-    common_hal_displayio_group_set_scale(&kelvantir_splash, scale);
+    common_hal_displayio_group_set_scale(&kelvantir_splash, l.scale);
     displayio_group_set_readonly(&kelvantir_splash, true);
+    uint16_t w = width_px / l.scale;
+    uint16_t h = height_px / l.scale;
 
-    uint16_t w = width_px / scale;
-    uint16_t h = height_px / scale;
-    int status_columns = (w - LOGO_SIZE - 1) / cw;
-    if (status_columns < 1) {
-        status_columns = 1;
-    }
-    uint16_t columns = width_px / (scale * cw);
-    if (columns < 1) {
-        columns = 1;
-    }
-    uint16_t total_rows = height_px / (scale * ch);
-    if (total_rows < 2) {
-        total_rows = 2;
-    }
-    uint16_t tiles_in_bitmap = font->bitmap->width / cw;
+    uint16_t tiles_in_bitmap = glyphs->width / cw;
     size_t tile_bytes = tiles_in_bitmap > 255 ? 2 : 1;
-    size_t status_cells = (size_t)(status_columns > columns ? status_columns : columns);
-    tiles = (uint8_t *)port_malloc((status_cells + (size_t)columns * (total_rows - 1)) * tile_bytes, false);
+    size_t status_cells = l.status_columns > l.columns ? l.status_columns : l.columns;
+    tiles = (uint8_t *)port_malloc((status_cells + (size_t)l.columns * (l.total_rows - 1)) * tile_bytes, false);
     if (tiles == nullptr) {
         return;  // the console stays on the serial channel alone
     }
-    ov_obj_t bitmap = OV_OBJ_FROM_PTR(font->bitmap);
+    ov_obj_t bitmap = OV_OBJ_FROM_PTR(glyphs);
     ov_obj_t shader = OV_OBJ_FROM_PTR(&supervisor_terminal_color);
-    uint16_t status_width = (uint16_t)(status_columns * cw);
-    make_grid(&supervisor_terminal_status_bar_text_grid, bitmap, tiles_in_bitmap, shader, (uint16_t)status_columns, 1,
+    uint16_t status_width = (uint16_t)(l.status_columns * cw);
+    make_grid(&supervisor_terminal_status_bar_text_grid, bitmap, tiles_in_bitmap, shader, l.status_columns, 1,
         cw, ch, (uint16_t)(w - status_width), (uint16_t)(LOGO_SIZE > ch ? LOGO_SIZE - ch : 0), tiles);
-    uint16_t scroll_height = (uint16_t)((total_rows - 1) * ch);
-    make_grid(&supervisor_terminal_scroll_area_text_grid, bitmap, tiles_in_bitmap, shader, columns,
-        (uint16_t)(total_rows - 1), cw, ch, (uint16_t)(w - columns * cw), (uint16_t)(h - scroll_height),
+    uint16_t scroll_height = (uint16_t)((l.total_rows - 1) * ch);
+    make_grid(&supervisor_terminal_scroll_area_text_grid, bitmap, tiles_in_bitmap, shader, l.columns,
+        (uint16_t)(l.total_rows - 1), cw, ch, (uint16_t)(w - l.columns * cw), (uint16_t)(h - scroll_height),
         tiles + status_cells * tile_bytes);
     make_grid(&logo_sprite, OV_OBJ_FROM_PTR(&logo_bitmap), 1, OV_OBJ_FROM_PTR(&logo_palette), 1, 1,
         LOGO_SIZE, LOGO_SIZE, 0, 0, nullptr);
     common_hal_terminalio_terminal_construct(&supervisor_terminal, &supervisor_terminal_scroll_area_text_grid,
-        OV_OBJ_FROM_PTR(font), &supervisor_terminal_status_bar_text_grid);
+        font, &supervisor_terminal_status_bar_text_grid);
     show_in_splash();
     serial_set_display_writer(terminal_write);
 }

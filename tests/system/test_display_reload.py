@@ -10,6 +10,10 @@ import unittest
 from test_settings import BINARY, Drive, FAST, MTOOLS_ENV  # takes the binary's path from the command line
 from board import Board, INVITATION
 
+LV_FONT_CONV = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "node",
+                            "node_modules", ".bin", "lv_font_conv")
+MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+
 PROGRAM = """import board, displayio, fourwire, busdisplay, supervisor, time
 displayio.release_displays()
 spi = board.SPI()
@@ -51,13 +55,16 @@ def read_ppm(path):
 
 
 class Reload(unittest.TestCase):
-    def boot(self, settings=FAST):
+    def boot(self, settings=FAST, files=()):
         workdir = tempfile.mkdtemp(prefix="kelvantir-display-")
         self.addCleanup(shutil.rmtree, workdir, True)
         image = os.path.join(workdir, "flash.bin")
         shutil.copy(Drive.fresh_image(), image)
-        for name, text in (("settings.toml", settings), ("code.py", PROGRAM.encode())):
+        for name, text in (("settings.toml", settings), ("code.py", PROGRAM.encode())) + tuple(files):
             local = os.path.join(workdir, "upload")
+            if "/" in name:
+                subprocess.run(["mmd", "-i", image, "::/" + name.rsplit("/", 1)[0]], env=MTOOLS_ENV,
+                               capture_output=True, timeout=60)
             with open(local, "wb") as f:
                 f.write(text)
             subprocess.run(["mcopy", "-i", image, "-o", local, "::/" + name], env=MTOOLS_ENV, check=True,
@@ -122,6 +129,30 @@ class Reload(unittest.TestCase):
                 board.expect(b">>> ")
                 w, h, pixels = self.snapshot(board)
                 self.assertEqual(pixels[18 * w + 18] != (0, 0, 0), logo_reaches)
+
+    @unittest.skipUnless(os.path.exists(LV_FONT_CONV), "lv_font_conv is not installed")
+    def test_terminal_font_file(self):
+        # A 16-pixel font from lv_font_conv at the default path replaces the 6 x 12 system font.
+        path = os.path.join(tempfile.mkdtemp(prefix="kelvantir-font-"), "terminal.lvfontbin")
+        self.addCleanup(shutil.rmtree, os.path.dirname(path), True)
+        subprocess.run([LV_FONT_CONV, "--font", MONO, "--size", "16", "--bpp", "1", "--no-compress",
+                        "-r", "0x20-0x7e", "--format", "bin", "-o", path], check=True, capture_output=True,
+                       timeout=120)
+        with open(path, "rb") as f:
+            font = f.read()
+        # The same console text in the two fonts: both drawn, and not alike.
+        images = []
+        for files in ((), (("fonts/terminal.lvfontbin", font),)):
+            board = self.boot(files=files)
+            board.expect(b"SHOWN True True\r\n")
+            board.send(b"\r")
+            board.expect(INVITATION)
+            board.send(b"\r")
+            board.expect(b">>> ")
+            w, h, pixels = self.snapshot(board)
+            self.assertIn((255, 255, 255), pixels)
+            images.append(pixels)
+        self.assertNotEqual(images[0], images[1])
 
 
 if __name__ == "__main__":
