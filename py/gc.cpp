@@ -260,15 +260,33 @@ void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
             size_t atb_len = area->gc_alloc_table_byte_len;
             for (size_t i = area->gc_last_free_atb_index; i < atb_len; i++) {
                 byte a = area->gc_alloc_table_start[i];
-                for (size_t j = 0; j < BLOCKS_PER_ATB; j++) {
-                    if (((a >> (j * 2)) & 3) != AT_FREE) {
-                        n_free = 0;
+                size_t end_block;
+                // Whole table bytes first: four free blocks extend the run, four used ones
+                // end it; only a mixed byte is looked at block by block.
+                if (a == 0) {
+                    if (n_free + BLOCKS_PER_ATB < n_blocks) {
+                        n_free += BLOCKS_PER_ATB;
                         continue;
                     }
-                    if (++n_free < n_blocks) {
+                    end_block = i * BLOCKS_PER_ATB + (n_blocks - n_free - 1);
+                } else if (((a | (a >> 1)) & 0x55) == 0x55) {
+                    n_free = 0;
+                    continue;
+                } else {
+                    size_t j = 0;
+                    for (; j < BLOCKS_PER_ATB; j++) {
+                        if (((a >> (j * 2)) & 3) != AT_FREE) {
+                            n_free = 0;
+                        } else if (++n_free == n_blocks) {
+                            break;
+                        }
+                    }
+                    if (j == BLOCKS_PER_ATB) {
                         continue;
                     }
-                    size_t end_block = i * BLOCKS_PER_ATB + j;
+                    end_block = i * BLOCKS_PER_ATB + j;
+                }
+                {
                     size_t start_block = end_block - n_blocks + 1;
                     if (n_blocks == 1) {
                         OV_STATE_MEM(gc_last_free_area) = area;
@@ -283,7 +301,14 @@ void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
                     }
                     note_blocks_taken(n_blocks);
                     void *ret = PTR_FROM_BLOCK(area, start_block);
-                    memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+                    // The usual small objects get a fixed-size clear, which needs no call.
+                    if (n_blocks == 1) {
+                        memset(ret, 0, BYTES_PER_BLOCK);
+                    } else if (n_blocks == 2) {
+                        memset(ret, 0, 2 * BYTES_PER_BLOCK);
+                    } else {
+                        memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+                    }
                     if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
                         BIT_SET(area->gc_finaliser_table_start, start_block);
                     }
@@ -579,6 +604,11 @@ static void gc_run_finalisers(bool keep_finalised) {
         size_t n = AREA_BLOCKS(area);
         size_t last = OV_MIN(area->gc_last_used_block + 1, n);
         for (size_t block = 0; block < last; block++) {
+            if (area->gc_finaliser_table_start[block / BLOCKS_PER_FTB] == 0) {
+                // No finaliser among these eight blocks.
+                block |= BLOCKS_PER_FTB - 1;
+                continue;
+            }
             if (!BIT_GET(area->gc_finaliser_table_start, block) || ATB_GET_KIND(area, block) != AT_HEAD) {
                 continue;
             }
@@ -606,6 +636,14 @@ static void gc_sweep(void) {
         size_t highest = 0;
         bool freeing = false;
         for (size_t block = 0; block < last; block++) {
+            if ((block & (BLOCKS_PER_ATB - 1)) == 0 && block + BLOCKS_PER_ATB <= last) {
+                // Four free blocks change nothing but end a run being freed.
+                if (area->gc_alloc_table_start[block / BLOCKS_PER_ATB] == 0) {
+                    freeing = false;
+                    block += BLOCKS_PER_ATB - 1;
+                    continue;
+                }
+            }
             switch (ATB_GET_KIND(area, block)) {
                 case AT_HEAD:
                     BIT_CLEAR(area->gc_finaliser_table_start, block);

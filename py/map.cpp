@@ -206,11 +206,23 @@ typedef struct _lookup_hint_t {
     const ov_map_elem_t *table;
     size_t slot;
 } lookup_hint_t;
-#define LOOKUP_HINTS (256)
+#define LOOKUP_HINTS_LOG2 (9)
+#define LOOKUP_HINTS (1 << LOOKUP_HINTS_LOG2)
 static lookup_hint_t lookup_hints[LOOKUP_HINTS];
 
 static inline lookup_hint_t *lookup_hint(const ov_map_elem_t *table, size_t hash) {
-    return &lookup_hints[(((uintptr_t)table >> 3) ^ (hash * 37u)) & (LOOKUP_HINTS - 1)];
+    uint32_t h = (uint32_t)(((uintptr_t)table >> 3) ^ hash) * 0x9e3779b1u;
+    return &lookup_hints[h >> (32 - LOOKUP_HINTS_LOG2)];
+}
+
+// What a str object's hint is keyed by: its one-byte hash alone would put every str of a
+// table into at most 255 hints, so its length and last bytes are folded in.
+static inline size_t str_hint_word(ov_obj_t key) {
+    const ov_obj_str_t *o = (const ov_obj_str_t *)key;
+    size_t n = o->len < 4 ? o->len : 4;
+    uint32_t tail = 0;
+    memcpy(&tail, o->data + o->len - n, n);
+    return obj_hash(key) ^ (o->len << 8) ^ (tail * 0x85ebca6bu);
 }
 
 // The slot of a key found in a hashed table; a removal leaves a deleted-slot marker unless
@@ -227,12 +239,12 @@ static inline ov_map_elem_t *map_found(ov_map_t *map, ov_map_elem_t *table, size
 }
 
 // The hint slot of a key, hinted by its word (interned names, small ints) or, for a str
-// object, by its hash; null for keys whose equality is the type's own.
+// object, by its text; null for keys whose equality is the type's own.
 static inline lookup_hint_t *key_hint(const ov_map_elem_t *table, ov_obj_t index, int kind) {
     if (kind == KEY_OTHER) {
         return NULL;
     }
-    return lookup_hint(table, kind == KEY_STR ? obj_hash(index) : index);
+    return lookup_hint(table, kind == KEY_STR ? str_hint_word(index) : index);
 }
 
 // Whether the live key stored at a hinted slot is the key looked up.
@@ -279,6 +291,87 @@ static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_l
     return map_store_new(map, &map->table[map->used], index);
 }
 
+// The key word of a map entry or of a set slot.
+static inline ov_obj_t slot_key(const ov_map_elem_t *e) {
+    return e->key;
+}
+static inline ov_obj_t slot_key(const ov_obj_t *e) {
+    return *e;
+}
+
+// Whether a stored word can be passed over by a probe for a key of kind KIND without any
+// bookkeeping: a live key that the words alone (and a str's cached hash) show to differ.
+// Empty and deleted slots, the key's own word and whatever needs a closer look stop the scan.
+template <int KIND>
+static inline OV_ALWAYSINLINE bool passes_over(ov_obj_t stored, ov_obj_t key, size_t key_hash) {
+    if (stored == key) {
+        return false;
+    }
+    switch (KIND) {
+        case KEY_SMALL_INT:
+            return ov_obj_is_small_int(stored);
+        case KEY_QSTR:
+            return ov_obj_is_small_int(stored) || ov_obj_is_qstr(stored);
+        case KEY_STR:
+            if (ov_obj_is_small_int(stored)) {
+                return true;
+            }
+            if (!ov_obj_is_obj(stored) || stored <= OV_OBJ_SENTINEL) {
+                return false;
+            }
+            {
+                const ov_obj_str_t *o = (const ov_obj_str_t *)stored;
+                return o->base.type == &ov_type_str && o->hash != 0 && o->hash != key_hash;
+            }
+        case KEY_IDENTITY:
+            return stored > OV_OBJ_SENTINEL;
+        default:
+            return false;
+    }
+}
+
+// The first entry in [p, stop) that a probe must look at.
+template <int KIND, typename E>
+static inline OV_ALWAYSINLINE E *skip_different(E *p, E *stop, ov_obj_t key, size_t key_hash) {
+    while (p < stop && passes_over<KIND>(slot_key(p), key, key_hash)) {
+        p++;
+    }
+    return p;
+}
+
+// Walks a table from its start slot round to the slot before it, in two straight runs (start
+// to end, then the beginning up to start) so that the inner scan needs no wrap test.
+template <typename E>
+struct probe_walk_t {
+    E *table;
+    E *end;
+    E *start;
+    E *p;
+    bool wrapped;
+};
+
+template <typename E>
+static inline probe_walk_t<E> probe_begin(E *table, size_t alloc, size_t pos) {
+    return {table, table + alloc, table + pos, table + pos, false};
+}
+
+// The next entry to look at, or null when every slot has been visited.
+template <int KIND, typename E>
+static inline OV_ALWAYSINLINE E *probe_next(probe_walk_t<E> *w, ov_obj_t key, size_t key_hash) {
+    for (;;) {
+        E *stop = w->wrapped ? w->start : w->end;
+        w->p = skip_different<KIND>(w->p, stop, key, key_hash);
+        if (w->p != stop) {
+            return w->p++;
+        }
+        if (w->wrapped) {
+            return NULL;
+        }
+        w->wrapped = true;
+        w->p = w->table;
+    }
+}
+
 // Probes a hashed table from pos for a key of kind KIND (a constant, so that each kind gets
 // a loop of its own tests). Sets *restart when the table was replaced under the probe (by an
 // __eq__ or the growth of a full table): the caller then starts again.
@@ -286,8 +379,9 @@ template <int KIND>
 static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t alloc, size_t pos, ov_obj_t index,
     size_t hash, ov_map_lookup_kind_t lookup_kind, lookup_hint_t *hint, bool *restart) {
     ov_map_elem_t *avail_slot = NULL;
-    for (size_t left = alloc; left > 0; left--) {
-        ov_map_elem_t *slot = &table[pos];
+    probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos);
+    ov_map_elem_t *slot;
+    while ((slot = probe_next<KIND>(&walk, index, hash)) != NULL) {
         ov_obj_t stored = slot->key;
         if (stored != index) {
             if (stored == OV_OBJ_NULL) {
@@ -302,31 +396,26 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
                 if (avail_slot == NULL) {
                     avail_slot = slot;
                 }
-                goto next;
+                continue;
             }
-            {
-                int verdict = probe_compare(stored, index, KIND, hash);
-                if (verdict == PROBE_DIFFERENT) {
-                    goto next;
+            int verdict = probe_compare(stored, index, KIND, hash);
+            if (verdict == PROBE_DIFFERENT) {
+                continue;
+            }
+            if (verdict == PROBE_ASK) {
+                bool equal = ov_obj_equal(stored, index);
+                if (map->table != table) {
+                    *restart = true;
+                    return NULL;
                 }
-                if (verdict == PROBE_ASK) {
-                    bool equal = ov_obj_equal(stored, index);
-                    if (map->table != table) {
-                        *restart = true;
-                        return NULL;
-                    }
-                    if (!equal) {
-                        goto next;
-                    }
+                if (!equal) {
+                    continue;
                 }
             }
         }
-        *hint = {table, pos};
-        return map_found(map, table, alloc, pos, lookup_kind);
-    next:
-        if (++pos == alloc) {
-            pos = 0;
-        }
+        size_t at = (size_t)(slot - table);
+        *hint = {table, at};
+        return map_found(map, table, alloc, at, lookup_kind);
     }
     // Every slot visited.
     if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
@@ -387,18 +476,17 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
         }
         pos = hash < alloc ? hash : hash % alloc;  // names hash below 256: mostly no division
         if (kind == KEY_QSTR && map->all_keys_are_qstrs && lookup_kind == OV_MAP_LOOKUP) {
-            // A name among names (attributes, globals): only identity can match.
-            for (size_t left = alloc; left > 0; left--) {
-                ov_obj_t stored = table[pos].key;
-                if (stored == index) {
-                    *hint = {table, pos};
-                    return &table[pos];
+            // A name among names (attributes, globals): only identity can match, and every
+            // other live key is passed over.
+            probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos);
+            ov_map_elem_t *slot;
+            while ((slot = probe_next<KEY_IDENTITY>(&walk, index, 0)) != NULL) {
+                if (slot->key == index) {
+                    *hint = {table, (size_t)(slot - table)};
+                    return slot;
                 }
-                if (stored == OV_OBJ_NULL) {
+                if (slot->key == OV_OBJ_NULL) {
                     return NULL;
-                }
-                if (++pos == alloc) {
-                    pos = 0;
                 }
             }
             return NULL;
@@ -451,6 +539,69 @@ void ov_set_rehash(ov_set_t *set) {
     m_del(ov_obj_t, old_table, old_alloc);
 }
 
+// Probes a set's table from pos for a key of kind KIND; *restart as for map_probe.
+template <int KIND>
+static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t pos, ov_obj_t index, size_t hash,
+    bool add, bool remove, bool *restart) {
+    ov_obj_t *avail_slot = NULL;
+    probe_walk_t<ov_obj_t> walk = probe_begin(table, alloc, pos);
+    ov_obj_t *slot;
+    while ((slot = probe_next<KIND>(&walk, index, hash)) != NULL) {
+        ov_obj_t elem = *slot;
+        if (elem != index) {
+            if (elem == OV_OBJ_NULL) {
+                if (!add) {
+                    return OV_OBJ_NULL;
+                }
+                if (avail_slot == NULL) {
+                    avail_slot = slot;
+                }
+                set->used++;
+                *avail_slot = index;
+                return index;
+            }
+            if (elem == OV_OBJ_SENTINEL) {
+                if (avail_slot == NULL) {
+                    avail_slot = slot;
+                }
+                continue;
+            }
+            int verdict = probe_compare(elem, index, KIND, hash);
+            if (verdict == PROBE_DIFFERENT) {
+                continue;
+            }
+            if (verdict == PROBE_ASK) {
+                bool equal = ov_obj_equal(elem, index);
+                if (set->table != table) {
+                    *restart = true;
+                    return OV_OBJ_NULL;
+                }
+                if (!equal) {
+                    continue;
+                }
+            }
+        }
+        if (remove) {
+            size_t at = (size_t)(slot - table);
+            set->used--;
+            *slot = table[at + 1 == alloc ? 0 : at + 1] == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
+        }
+        return elem;
+    }
+    // Every slot visited.
+    if (!add) {
+        return OV_OBJ_NULL;
+    }
+    if (avail_slot != NULL) {
+        set->used++;
+        *avail_slot = index;
+        return index;
+    }
+    ov_set_rehash(set);
+    *restart = true;
+    return OV_OBJ_NULL;
+}
+
 // Kind bit 0 adds when absent, bit 1 removes when present (both: toggle).
 ov_obj_t ov_set_lookup(ov_set_t *set, ov_obj_t index, ov_map_lookup_kind_t lookup_kind) {
     bool add = (lookup_kind & OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
@@ -467,63 +618,24 @@ ov_obj_t ov_set_lookup(ov_set_t *set, ov_obj_t index, ov_map_lookup_kind_t looku
         ov_obj_t *table = set->table;
         size_t alloc = set->alloc;
         size_t pos = hash < alloc ? hash : hash % alloc;
-        ov_obj_t *avail_slot = NULL;
         bool restart = false;
-        for (size_t left = alloc; left > 0; left--) {
-            ov_obj_t elem = table[pos];
-            if (elem != index) {
-                if (elem == OV_OBJ_NULL) {
-                    if (!add) {
-                        return OV_OBJ_NULL;
-                    }
-                    if (avail_slot == NULL) {
-                        avail_slot = &table[pos];
-                    }
-                    set->used++;
-                    *avail_slot = index;
-                    return index;
-                }
-                if (elem == OV_OBJ_SENTINEL) {
-                    if (avail_slot == NULL) {
-                        avail_slot = &table[pos];
-                    }
-                    goto next;
-                }
-                int verdict = probe_compare(elem, index, kind, hash);
-                if (verdict == PROBE_DIFFERENT) {
-                    goto next;
-                }
-                if (verdict == PROBE_ASK) {
-                    bool equal = ov_obj_equal(elem, index);
-                    if (set->table != table) {
-                        restart = true;
-                        break;
-                    }
-                    if (!equal) {
-                        goto next;
-                    }
-                }
-            }
-            if (remove) {
-                set->used--;
-                table[pos] = table[pos + 1 == alloc ? 0 : pos + 1] == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
-            }
-            return elem;
-        next:
-            if (++pos == alloc) {
-                pos = 0;
-            }
+        ov_obj_t result;
+        switch (kind) {
+            case KEY_SMALL_INT:
+                result = set_probe<KEY_SMALL_INT>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                break;
+            case KEY_QSTR:
+                result = set_probe<KEY_QSTR>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                break;
+            case KEY_STR:
+                result = set_probe<KEY_STR>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                break;
+            default:
+                result = set_probe<KEY_OTHER>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                break;
         }
         if (!restart) {
-            if (!add) {
-                return OV_OBJ_NULL;
-            }
-            if (avail_slot != NULL) {
-                set->used++;
-                *avail_slot = index;
-                return index;
-            }
-            ov_set_rehash(set);
+            return result;
         }
     }
 }

@@ -21,29 +21,32 @@ OV_DEFINE_BYTES_OBJ(ov_const_empty_bytes_obj, "");
 // A heap str/bytes object owning a copy of the bytes (NUL-terminated), hash computed now.
 // Without data the bytes are zeros for the caller to fill; the hash is then computed on
 // first use.
-ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len) {
+// The same with the hash of the data already known (0: compute it on first use).
+static ov_obj_t new_str_copy_hashed(const ov_obj_type_t *type, const byte *data, size_t len, size_t hash) {
     ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
+    // Allocated zeroed, so a copy without data is all zeros already.
     byte *p = (byte *)m_malloc_without_collect(len + 1);
     if (data != nullptr) {
         memcpy(p, data, len);
-        o->hash = qstr_compute_hash(p, len);
-    } else {
-        memset(p, 0, len);
-        o->hash = 0;
     }
-    p[len] = '\0';
+    o->hash = hash;
     o->len = len;
     o->data = p;
     return OV_OBJ_FROM_PTR(o);
 }
 
+ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len) {
+    return new_str_copy_hashed(type, data, len, data != nullptr ? qstr_compute_hash(data, len) : 0);
+}
+
 // A str from bytes known to be valid UTF-8: an existing interned string when there is one.
 static ov_obj_t new_valid_str(const byte *data, size_t len) {
-    qstr q = qstr_find_strn((const char *)data, len);
+    size_t hash;
+    qstr q = qstr_find_strn_hashed((const char *)data, len, &hash);
     if (q != 0) {
         return OV_OBJ_NEW_QSTR(q);
     }
-    return ov_obj_new_str_copy(&ov_type_str, data, len);
+    return new_str_copy_hashed(&ov_type_str, data, len, hash);
 }
 
 ov_obj_t ov_obj_new_str(const char *data, size_t len) {
@@ -76,8 +79,9 @@ ov_obj_t ov_obj_new_str_of_type(const ov_obj_type_t *type, const byte *data, siz
 
 // Takes over the buffer of a heap vstr (or copies a fixed one) as the data of a new object.
 static ov_obj_t new_from_vstr(const ov_obj_type_t *type, vstr_t *vstr) {
+    size_t hash;
     if (type == &ov_type_str) {
-        qstr q = qstr_find_strn(vstr->buf, vstr->len);
+        qstr q = qstr_find_strn_hashed(vstr->buf, vstr->len, &hash);
         if (q != 0) {
             vstr_clear(vstr);
             return OV_OBJ_NEW_QSTR(q);
@@ -85,17 +89,18 @@ static ov_obj_t new_from_vstr(const ov_obj_type_t *type, vstr_t *vstr) {
     } else if (vstr->len == 0) {
         vstr_clear(vstr);
         return ov_const_empty_bytes;
+    } else {
+        hash = qstr_compute_hash((const byte *)vstr->buf, vstr->len);
     }
     if (vstr->fixed_buf) {
-        ov_obj_t o = ov_obj_new_str_copy(type, (const byte *)vstr->buf, vstr->len);
-        return o;
+        return new_str_copy_hashed(type, (const byte *)vstr->buf, vstr->len, hash);
     }
     ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
     byte *data = (byte *)m_renew(char, vstr->buf, vstr->alloc, vstr->len + 1);
     data[vstr->len] = '\0';
     o->len = vstr->len;
     o->data = data;
-    o->hash = qstr_compute_hash(data, vstr->len);
+    o->hash = hash;
     vstr->buf = nullptr;
     vstr->alloc = 0;
     vstr->len = 0;

@@ -151,7 +151,8 @@ static void print_int_field(const ov_print_t *print, ov_obj_t x, int base, char 
     } else if (flags & PF_FLAG_SPACE_SIGN) {
         head[hl++] = ' ';
     }
-    if (flags & PF_FLAG_SHOW_PREFIX) {
+    // The alternate form of a decimal number adds nothing.
+    if ((flags & PF_FLAG_SHOW_PREFIX) && base != 10) {
         head[hl++] = '0';
         head[hl++] = base == 2 ? 'b' : base == 8 ? 'o' : (base_char == 'A' ? 'X' : 'x');
     }

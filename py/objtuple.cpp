@@ -39,6 +39,23 @@ static bool is_tuple_like(ov_obj_t o) {
     return OV_OBJ_TYPE_GET_SLOT_OR_NULL(((ov_obj_base_t *)o)->type, iter) == (const void *)ov_obj_tuple_getiter;
 }
 
+// The class machinery finds the native base object of a user-class instance (weak: the
+// object model's own tests link tuples without classes).
+ov_obj_t ov_obj_cast_to_native_base(ov_obj_t self_in, ov_obj_t native_type) __attribute__((weak));
+
+// The tuple record behind an operand: a tuple-like object itself, or the native tuple of an
+// instance of a tuple subclass; null for anything else.
+static ov_obj_tuple_t *tuple_operand(ov_obj_t o) {
+    if (is_tuple_like(o)) {
+        return (ov_obj_tuple_t *)o;
+    }
+    if (!ov_obj_is_obj(o) || o == OV_OBJ_NULL || ov_obj_cast_to_native_base == NULL) {
+        return NULL;
+    }
+    ov_obj_t native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_tuple));
+    return native != OV_OBJ_NULL && is_tuple_like(native) ? (ov_obj_tuple_t *)native : NULL;
+}
+
 void ov_obj_tuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_kind_t kind) {
     ov_obj_tuple_t *o = (ov_obj_tuple_t *)o_in;
     bool json = kind == PRINT_JSON;
@@ -113,14 +130,17 @@ ov_obj_t ov_obj_tuple_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
 }
 
 ov_obj_t ov_obj_tuple_binary_op(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs) {
-    ov_obj_tuple_t *o = (ov_obj_tuple_t *)lhs;
+    ov_obj_tuple_t *o = tuple_operand(lhs);
+    if (o == NULL) {
+        return OV_OBJ_NULL;
+    }
     switch (op) {
         case OV_BINARY_OP_ADD:
         case OV_BINARY_OP_INPLACE_ADD: {
-            if (!is_tuple_like(rhs)) {
+            ov_obj_tuple_t *p = tuple_operand(rhs);
+            if (p == NULL) {
                 return OV_OBJ_NULL;
             }
-            ov_obj_tuple_t *p = (ov_obj_tuple_t *)rhs;
             size_t n = o->len + p->len;
             ov_obj_tuple_t *s = (ov_obj_tuple_t *)ov_obj_new_tuple(n, NULL);
             memcpy(s->items, o->items, o->len * sizeof(ov_obj_t));
@@ -146,10 +166,10 @@ ov_obj_t ov_obj_tuple_binary_op(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs) {
         case OV_BINARY_OP_LESS_EQUAL:
         case OV_BINARY_OP_MORE:
         case OV_BINARY_OP_MORE_EQUAL: {
-            if (!is_tuple_like(rhs)) {
+            ov_obj_tuple_t *p = tuple_operand(rhs);
+            if (p == NULL) {
                 return OV_OBJ_NULL;
             }
-            ov_obj_tuple_t *p = (ov_obj_tuple_t *)rhs;
             return ov_obj_new_bool(ov_seq_cmp_objs(op, o->items, o->len, p->items, p->len));
         }
         case OV_BINARY_OP_CONTAINS:
@@ -206,14 +226,23 @@ ov_obj_t ov_obj_tuple_getiter(ov_obj_t o_in, ov_obj_iter_buf_t *iter_buf) {
     return OV_OBJ_FROM_PTR(o);
 }
 
+// Methods take self as given: a tuple, or an instance of a subclass (its native tuple).
+static ov_obj_tuple_t *tuple_self(ov_obj_t self_in) {
+    ov_obj_tuple_t *self = tuple_operand(self_in);
+    if (self == NULL) {
+        ov_raise_TypeError(NULL);
+    }
+    return self;
+}
+
 static ov_obj_t tuple_count(ov_obj_t self_in, ov_obj_t value) {
-    ov_obj_tuple_t *self = (ov_obj_tuple_t *)self_in;
+    ov_obj_tuple_t *self = tuple_self(self_in);
     return ov_seq_count_obj(self->items, self->len, value);
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(tuple_count_obj, tuple_count);
 
 static ov_obj_t tuple_index(size_t n_args, const ov_obj_t *args) {
-    ov_obj_tuple_t *self = (ov_obj_tuple_t *)args[0];
+    ov_obj_tuple_t *self = tuple_self(args[0]);
     return ov_seq_index_obj(self->items, self->len, n_args, args);
 }
 static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(tuple_index_obj, 2, 4, tuple_index);

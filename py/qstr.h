@@ -48,6 +48,9 @@ void qstr_reset(void);
 
 size_t qstr_compute_hash(const byte *data, size_t len);
 qstr qstr_find_strn(const char *str, size_t str_len);  // 0 when not interned
+// The same, also giving the text's one-byte hash (found or not), so that a caller making a
+// string object from the text need not hash it again.
+qstr qstr_find_strn_hashed(const char *str, size_t str_len, size_t *hash);
 
 qstr qstr_from_str(const char *str);
 qstr qstr_from_strn(const char *str, size_t len);  // RuntimeError over 255 bytes
