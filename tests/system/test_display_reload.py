@@ -77,6 +77,16 @@ class Reload(unittest.TestCase):
         self.addCleanup(board.close)
         return board
 
+    def at_prompt(self, settings=FAST, files=()):
+        """A board whose program has shown its screen and ended, at the prompt."""
+        board = self.boot(settings, files)
+        board.expect(b"SHOWN True True\r\n")
+        board.send(b"\r")
+        board.expect(INVITATION)
+        board.send(b"\r")
+        board.expect(b">>> ")
+        return board
+
     def snapshot(self, board, statement="supervisor.runtime.display.bus.send(0, b'')"):
         board.send(b"import supervisor, time; time.sleep(0.3); " + statement.encode() + b"\r")
         board.expect(b">>> ")
@@ -121,12 +131,7 @@ class Reload(unittest.TestCase):
         # logo then covers 24 x 24 pixels.
         for settings, logo_reaches in ((FAST, False), (FAST + b"KELVANTIR_TERMINAL_SCALE = 2\n", True)):
             with self.subTest(settings=settings):
-                board = self.boot(settings)
-                board.expect(b"SHOWN True True\r\n")
-                board.send(b"\r")
-                board.expect(INVITATION)
-                board.send(b"\r")
-                board.expect(b">>> ")
+                board = self.at_prompt(settings)
                 w, h, pixels = self.snapshot(board)
                 self.assertEqual(pixels[18 * w + 18] != (0, 0, 0), logo_reaches)
 
@@ -143,12 +148,7 @@ class Reload(unittest.TestCase):
         # The same console text in the two fonts: both drawn, and not alike.
         images = []
         for files in ((), (("fonts/terminal.lvfontbin", font),)):
-            board = self.boot(files=files)
-            board.expect(b"SHOWN True True\r\n")
-            board.send(b"\r")
-            board.expect(INVITATION)
-            board.send(b"\r")
-            board.expect(b">>> ")
+            board = self.at_prompt(files=files)
             w, h, pixels = self.snapshot(board)
             self.assertIn((255, 255, 255), pixels)
             images.append(pixels)
