@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/host/panel_image.h"
 #include "platform/host/peripherals.h"
 #include "platform/spi.h"
 
@@ -18,7 +19,7 @@ struct host_sharp_panel {
     struct host_sharp_config config;
     char *image_path;
     FILE *log;
-    uint32_t *pixels; // 0xRRGGBB, width * height
+    uint8_t *rgb;     // width * height RGB triples
     uint8_t *line;    // the line being received
     size_t line_bytes;
     enum sharp_state state;
@@ -33,6 +34,7 @@ struct host_sharp_panel {
     unsigned last_rows;
     unsigned updates;
     unsigned errors;
+    uint64_t pixels_written; // for the image's header
     char error[128];
 };
 
@@ -72,11 +74,18 @@ static uint32_t colour_of(const struct host_sharp_panel *p, unsigned x) {
     return ((v & 8) ? 0xFF0000u : 0) | ((v & 4) ? 0x00FF00u : 0) | ((v & 2) ? 0x0000FFu : 0);
 }
 
+static void set_pixel(struct host_sharp_panel *p, size_t i, uint32_t c) {
+    p->rgb[i * 3] = (uint8_t)(c >> 16);
+    p->rgb[i * 3 + 1] = (uint8_t)(c >> 8);
+    p->rgb[i * 3 + 2] = (uint8_t)c;
+}
+
 static void latch_line(struct host_sharp_panel *p) {
-    uint32_t *row = p->pixels + (size_t)p->row * p->config.width;
+    size_t row = (size_t)p->row * p->config.width;
     for (unsigned x = 0; x < p->config.width; x++) {
-        row[x] = colour_of(p, x);
+        set_pixel(p, row + x, colour_of(p, x));
     }
+    p->pixels_written += p->config.width;
 }
 
 void host_sharp_byte(struct host_sharp_panel *p, uint8_t b) {
@@ -163,9 +172,7 @@ static void finish_update(struct host_sharp_panel *p) {
         }
     } else {
         if (p->clearing) {
-            for (size_t i = 0; i < (size_t)p->config.width * p->config.height; i++) {
-                p->pixels[i] = 0xFFFFFF;
-            }
+            memset(p->rgb, 0xFF, (size_t)p->config.width * p->config.height * 3);
         }
         p->updates++;
         p->last_vcom = p->vcom;
@@ -209,7 +216,7 @@ int host_sharp_open(struct host_sharp_panel **out, const struct host_sharp_confi
     }
     p->config = *config;
     p->line_bytes = config->jdi ? (config->width + 1u) / 2 : (config->width + 7u) / 8;
-    p->pixels = (uint32_t *)malloc((size_t)config->width * config->height * sizeof(uint32_t));
+    p->rgb = (uint8_t *)malloc((size_t)config->width * config->height * 3);
     p->line = (uint8_t *)calloc(1, p->line_bytes);
     p->last_vcom = -1;
     if (config->image != nullptr) {
@@ -220,14 +227,14 @@ int host_sharp_open(struct host_sharp_panel **out, const struct host_sharp_confi
     }
     p->config.image = p->image_path;
     p->config.log = nullptr;
-    if (p->pixels == nullptr || p->line == nullptr || (config->image != nullptr && p->image_path == nullptr) ||
+    if (p->rgb == nullptr || p->line == nullptr || (config->image != nullptr && p->image_path == nullptr) ||
         (config->log != nullptr && p->log == nullptr)) {
         int err = config->log != nullptr && p->log == nullptr ? -errno : -ENOMEM;
         host_sharp_close(p);
         return err;
     }
     for (size_t i = 0; i < (size_t)config->width * config->height; i++) {
-        p->pixels[i] = UNWRITTEN;
+        set_pixel(p, i, UNWRITTEN);
     }
     *out = p;
     return 0;
@@ -241,7 +248,7 @@ void host_sharp_close(struct host_sharp_panel *p) {
         fclose(p->log);
     }
     free(p->image_path);
-    free(p->pixels);
+    free(p->rgb);
     free(p->line);
     free(p);
 }
@@ -250,7 +257,8 @@ uint32_t host_sharp_pixel(const struct host_sharp_panel *p, unsigned x, unsigned
     if (x >= p->config.width || y >= p->config.height) {
         return 0;
     }
-    return p->pixels[(size_t)y * p->config.width + x];
+    const uint8_t *c = p->rgb + ((size_t)y * p->config.width + x) * 3;
+    return (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | c[2];
 }
 
 unsigned host_sharp_updates(const struct host_sharp_panel *p) {
@@ -270,23 +278,7 @@ const char *host_sharp_last_error(const struct host_sharp_panel *p) {
 }
 
 bool host_sharp_write_image(const struct host_sharp_panel *p, const char *path) {
-    // Written beside the target and renamed, so a reader never sees half an image.
-    char tmp[4096];
-    if (snprintf(tmp, sizeof(tmp), "%s.tmp", path) >= (int)sizeof(tmp)) {
-        return false;
-    }
-    FILE *f = fopen(tmp, "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    fprintf(f, "P6\n%u %u\n255\n", p->config.width, p->config.height);
-    for (size_t i = 0; i < (size_t)p->config.width * p->config.height; i++) {
-        uint32_t c = p->pixels[i];
-        uint8_t rgb[3] = {(uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c};
-        fwrite(rgb, 1, 3, f);
-    }
-    bool ok = fclose(f) == 0;
-    return ok && rename(tmp, path) == 0;
+    return host_panel_write_ppm(path, p->pixels_written, p->config.width, p->config.height, p->rgb);
 }
 
 // ---- attachment to the simulated board ----

@@ -33,5 +33,6 @@ unsigned host_sharp_errors(const struct host_sharp_panel *panel);    // malforme
 int host_sharp_last_vcom(const struct host_sharp_panel *panel);      // -1 before the first update
 unsigned host_sharp_last_rows(const struct host_sharp_panel *panel); // rows of the last update
 const char *host_sharp_last_error(const struct host_sharp_panel *panel);
-// Writes the image as binary PPM; false when the file cannot be written.
+// Writes the image as binary PPM (its header counts the pixels received in lines); false when
+// the file cannot be written.
 bool host_sharp_write_image(const struct host_sharp_panel *panel, const char *path);

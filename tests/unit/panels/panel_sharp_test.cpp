@@ -103,8 +103,11 @@ TEST(SharpPanel, IgnoresBytesWhileDeselectedAndWritesPpm) {
     char data[64] = {};
     size_t n = fread(data, 1, sizeof(data), f);
     fclose(f);
-    std::string expected = std::string("P6\n2 1\n255\n") + std::string(3, '\0') + std::string(3, '\xff');
-    EXPECT_EQ(expected, std::string(data, n));
+    std::string image(data, n);
+    std::string pixels = std::string(3, '\0') + std::string(3, '\xff');
+    EXPECT_EQ(0u, image.find("P6\n"));
+    EXPECT_NE(std::string::npos, image.find("\n2 1\n255\n"));
+    EXPECT_EQ(pixels, image.substr(image.size() - 6));
     remove(path.c_str());
 }
 
