@@ -12,7 +12,7 @@ import unittest
 BINARY = sys.argv.pop(1)
 
 # D/C is D8 (P0_27), chip select D10 (P0_26), busy D9 (P0_24).
-PANEL = ("panel_epaper arduino_spi cs=P0_26 dc=P0_27 {busy} width={w} height={h} black=0x24 {colour} "
+PANEL = ("panel_epaper arduino_spi cs=P0_26 dc=P0_27 {busy} width={w} height={h} black=0x24 {colour} {window} "
          "refresh=0x20 refresh_ms={refresh_ms} image={dir}/epd.ppm log={dir}/epd.log\n")
 HEADER = """
 import board, displayio, fourwire, epaperdisplay, time
@@ -56,10 +56,11 @@ class EPaper(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_script(self, source, w=32, h=16, busy=True, colour=True, refresh_ms=300):
+    def run_script(self, source, w=32, h=16, busy=True, colour=True, refresh_ms=300, window=""):
         with open(os.path.join(self.dir, "board.cfg"), "w") as f:
             f.write(PANEL.format(w=w, h=h, dir=self.dir, refresh_ms=refresh_ms,
-                                 busy="busy=P0_24" if busy else "", colour="colour=0x26" if colour else ""))
+                                 busy="busy=P0_24" if busy else "", colour="colour=0x26" if colour else "",
+                                 window=window))
         with open(os.path.join(self.dir, "script.py"), "w") as f:
             f.write(HEADER + textwrap.dedent(source))
         p = subprocess.run([BINARY, "--board-config", "board.cfg", "run", "script.py"], cwd=self.dir,
@@ -137,6 +138,35 @@ class EPaper(unittest.TestCase):
         self.assertEqual(self.log()[4:7], ["cmd=24", "data", "n=24"])
         # Inverted bits: the panel shows the complement of the scene.
         self.assert_image(24, 8, lambda x, y: BLACK if (x // 3) % 2 == 0 else WHITE)
+
+    def test_partial_update_through_the_address_window(self):
+        # With window commands only the changed bytes are written; without them (other tests)
+        # every refresh rewrites the whole plane.
+        self.run_script("""
+            d = epaperdisplay.EPaperDisplay(bus, START, STOP, width=32, height=16, ram_width=32, ram_height=16,
+                set_column_window_command=0x44, set_row_window_command=0x45,
+                write_black_ram_command=0x24, refresh_display_command=0x20, busy_pin=board.D9,
+                seconds_per_frame=0)
+            g, bm = scene(32, 16, [0xFFFFFF, 0x000000], 5)
+            d.root_group = g
+            d.refresh()
+            wait(d)
+            bm[10, 5] = 1
+            bm[12, 6] = 0
+            d.refresh()
+            wait(d)
+            """, colour=False, window="col=0x44 row=0x45")
+        log = self.log()
+        second = log[log.index("shown") + 1:]
+        # Columns 8-15 are byte 1; rows 5-6.
+        self.assertEqual(second[:16], ["cmd=10", "data", "n=1", "cmd=12", "cmd=01", "data", "n=1",
+                                       "cmd=44", "data", "n=2", "cmd=45", "data", "n=2", "cmd=24", "data", "n=2"])
+
+        def pixel(x, y):
+            if (x, y) in ((10, 5), (12, 6)):
+                return WHITE if (x, y) == (12, 6) else BLACK
+            return BLACK if (x // 5) % 2 else WHITE
+        self.assert_image(32, 16, pixel)
 
     def test_sequence_formats_and_rotation(self):
         out = self.run_script("""
