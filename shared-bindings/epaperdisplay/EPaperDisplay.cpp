@@ -5,20 +5,9 @@
 #include <string.h>
 
 #include "py/runtime.h"
+#include "shared-module/displayio/display_registry.h"
 #include "shared-bindings/displayio/Group.h"
 #include "shared-bindings/microcontroller/Pin.h"
-
-// Displays outlive the program that made them, so the record is not in the interpreter heap.
-static epaperdisplay_epaperdisplay_obj_t display_slot;
-
-static epaperdisplay_epaperdisplay_obj_t *claim_slot(void) {
-    if (display_slot.base.type != nullptr && display_slot.base.type != &ov_type_NoneType) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Too many displays"));
-    }
-    memset(&display_slot, 0, sizeof(display_slot));
-    display_slot.base.type = &ov_type_NoneType;
-    return &display_slot;
-}
 
 static uint16_t command_or_none(ov_obj_t obj, qstr name) {
     if (obj == ov_const_none) {
@@ -139,7 +128,7 @@ static ov_obj_t epaperdisplay_make_new(const ov_obj_type_t *type, size_t n_args,
     a.start_up_time = ov_arg_validate_obj_float_range(args[ARG_start_up_time].u_obj, 0, 65, OV_QSTR_start_up_time);
     a.address_little_endian = args[ARG_address_little_endian].u_bool;
 
-    epaperdisplay_epaperdisplay_obj_t *self = claim_slot();
+    epaperdisplay_epaperdisplay_obj_t *self = &allocate_display_or_raise()->epaper_display;
     common_hal_epaperdisplay_epaperdisplay_construct(self, &a);
     self->base.type = &epaperdisplay_epaperdisplay_type;
     return OV_OBJ_FROM_PTR(self);

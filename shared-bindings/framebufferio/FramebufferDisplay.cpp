@@ -5,20 +5,8 @@
 #include <string.h>
 
 #include "py/runtime.h"
+#include "shared-module/displayio/display_registry.h"
 #include "shared-bindings/displayio/Group.h"
-
-// A display outlives the program that made it (it shows the terminal afterwards), so its record
-// is not in the interpreter heap.
-static framebufferio_framebufferdisplay_obj_t display_slot;
-
-static framebufferio_framebufferdisplay_obj_t *claim_slot(void) {
-    if (display_slot.base.type != nullptr && display_slot.base.type != &ov_type_NoneType) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Too many displays"));
-    }
-    memset(&display_slot, 0, sizeof(display_slot));
-    display_slot.base.type = &ov_type_NoneType;
-    return &display_slot;
-}
 
 static ov_obj_t framebufferdisplay_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
     (void)type;
@@ -34,7 +22,7 @@ static ov_obj_t framebufferdisplay_make_new(const ov_obj_type_t *type, size_t n_
     if (rotation % 90 != 0) {
         ov_raise_ValueError(OV_ERROR_TEXT("Display rotation must be in 90 degree increments"));
     }
-    framebufferio_framebufferdisplay_obj_t *self = claim_slot();
+    framebufferio_framebufferdisplay_obj_t *self = &allocate_display_or_raise()->framebuffer_display;
     common_hal_framebufferio_framebufferdisplay_construct(self, args[ARG_framebuffer].u_obj,
         (uint16_t)(((rotation % 360) + 360) % 360), args[ARG_auto_refresh].u_bool);
     self->base.type = &framebufferio_framebufferdisplay_type;

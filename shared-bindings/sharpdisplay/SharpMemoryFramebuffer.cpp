@@ -5,19 +5,8 @@
 #include <string.h>
 
 #include "py/runtime.h"
+#include "shared-module/displayio/display_registry.h"
 #include "shared-bindings/microcontroller/Pin.h"
-
-// The record outlives the program that made it: a display keeps drawing into the buffer after
-// the run ends, so it cannot live in the interpreter heap.
-static sharpdisplay_framebuffer_obj_t framebuffer_slot;
-
-static sharpdisplay_framebuffer_obj_t *claim_slot(void) {
-    if (framebuffer_slot.base.type != nullptr && framebuffer_slot.base.type != &ov_type_NoneType) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Too many display busses; forgot displayio.release_displays() ?"));
-    }
-    memset(&framebuffer_slot, 0, sizeof(framebuffer_slot));
-    return &framebuffer_slot;
-}
 
 static ov_obj_t framebuffer_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
     enum { ARG_spi_bus, ARG_chip_select, ARG_width, ARG_height, ARG_baudrate, ARG_jdi_display };
@@ -39,7 +28,7 @@ static ov_obj_t framebuffer_make_new(const ov_obj_type_t *type, size_t n_args, s
     int height = (int)ov_arg_validate_int_range(args[ARG_height].u_int, 1, 255, OV_QSTR_height);
     uint32_t baudrate = (uint32_t)ov_arg_validate_int_range(args[ARG_baudrate].u_int, 1, 0x7FFFFFFF, OV_QSTR_baudrate);
     (void)type;
-    sharpdisplay_framebuffer_obj_t *self = claim_slot();
+    sharpdisplay_framebuffer_obj_t *self = &allocate_display_bus_or_raise()->sharpdisplay;
     self->base.type = &ov_type_NoneType;
     common_hal_sharpdisplay_framebuffer_construct(self, spi, chip_select, baudrate, width, height,
         args[ARG_jdi_display].u_bool);

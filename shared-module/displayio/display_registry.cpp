@@ -8,6 +8,9 @@
 #include "py/ovhal.h"
 #include "py/runtime.h"
 #include "shared-bindings/busdisplay/BusDisplay.h"
+#include "shared-bindings/epaperdisplay/EPaperDisplay.h"
+#include "shared-bindings/framebufferio/FramebufferDisplay.h"
+#include "shared-bindings/sharpdisplay/SharpMemoryFramebuffer.h"
 #include "shared-bindings/fourwire/FourWire.h"
 #include "shared-bindings/i2cdisplaybus/I2CDisplayBus.h"
 #include "supervisor/shared/display.h"
@@ -66,8 +69,13 @@ void displayio_background(void) {
     if (ov_hal_is_interrupted() || autoreload_ready()) {
         return;
     }
-    if (displays[0].base.type == &busdisplay_busdisplay_type) {
+    const ov_obj_type_t *type = displays[0].base.type;
+    if (type == &busdisplay_busdisplay_type) {
         busdisplay_busdisplay_background(&displays[0].display);
+    } else if (type == &framebufferio_framebufferdisplay_type) {
+        framebufferio_framebufferdisplay_background(&displays[0].framebuffer_display);
+    } else if (type == &epaperdisplay_epaperdisplay_type) {
+        epaperdisplay_epaperdisplay_background(&displays[0].epaper_display);
     }
 }
 
@@ -77,14 +85,21 @@ static void release_bus(void) {
         common_hal_fourwire_fourwire_deinit(&display_buses[0].fourwire_bus);
     } else if (type == &i2cdisplaybus_i2cdisplaybus_type) {
         common_hal_i2cdisplaybus_i2cdisplaybus_deinit(&display_buses[0].i2cdisplay_bus);
+    } else if (type == &sharpdisplay_framebuffer_type) {
+        common_hal_sharpdisplay_framebuffer_deinit(&display_buses[0].sharpdisplay);
     }
     display_buses[0].base.type = &ov_type_NoneType;
 }
 
 void common_hal_displayio_release_displays(void) {
     primary_display_number = -1;
-    if (displays[0].base.type == &busdisplay_busdisplay_type) {
+    const ov_obj_type_t *type = displays[0].base.type;
+    if (type == &busdisplay_busdisplay_type) {
         release_busdisplay(&displays[0].display);
+    } else if (type == &framebufferio_framebufferdisplay_type) {
+        release_framebufferdisplay(&displays[0].framebuffer_display);
+    } else if (type == &epaperdisplay_epaperdisplay_type) {
+        release_epaperdisplay(&displays[0].epaper_display);
     }
     displays[0].base.type = &ov_type_NoneType;
     release_bus();
@@ -97,11 +112,17 @@ void reset_displays(void) {
         fourwire_fourwire_reset(&display_buses[0].fourwire_bus);
     } else if (type == &i2cdisplaybus_i2cdisplaybus_type) {
         i2cdisplaybus_i2cdisplaybus_reset(&display_buses[0].i2cdisplay_bus);
+    } else if (type == &sharpdisplay_framebuffer_type) {
+        sharpdisplay_framebuffer_reset(&display_buses[0].sharpdisplay);
     } else if (type == nullptr) {
         display_buses[0].base.type = &ov_type_NoneType;
     }
     if (displays[0].base.type == &busdisplay_busdisplay_type) {
         reset_busdisplay(&displays[0].display);
+    } else if (displays[0].base.type == &framebufferio_framebufferdisplay_type) {
+        framebufferio_framebufferdisplay_reset(&displays[0].framebuffer_display);
+    } else if (displays[0].base.type == &epaperdisplay_epaperdisplay_type) {
+        epaperdisplay_epaperdisplay_reset(&displays[0].epaper_display);
     } else if (displays[0].base.type == nullptr) {
         displays[0].base.type = &ov_type_NoneType;
     }
@@ -110,12 +131,18 @@ void reset_displays(void) {
 void displayio_gc_collect(void) {
     if (displays[0].base.type == &busdisplay_busdisplay_type) {
         busdisplay_busdisplay_collect_ptrs(&displays[0].display);
+    } else if (displays[0].base.type == &framebufferio_framebufferdisplay_type) {
+        framebufferio_framebufferdisplay_collect_ptrs(&displays[0].framebuffer_display);
+    } else if (displays[0].base.type == &epaperdisplay_epaperdisplay_type) {
+        epaperdisplay_epaperdisplay_collect_ptrs(&displays[0].epaper_display);
     }
     const ov_obj_type_t *type = display_buses[0].base.type;
     if (type == &fourwire_fourwire_type) {
         common_hal_fourwire_fourwire_collect_ptrs(OV_OBJ_FROM_PTR(&display_buses[0]));
     } else if (type == &i2cdisplaybus_i2cdisplaybus_type) {
         common_hal_i2cdisplaybus_i2cdisplaybus_collect_ptrs(OV_OBJ_FROM_PTR(&display_buses[0]));
+    } else if (type == &sharpdisplay_framebuffer_type) {
+        sharpdisplay_framebuffer_collect(&display_buses[0].sharpdisplay);
     }
 }
 

@@ -3,14 +3,19 @@
 #pragma once
 
 #include "shared-module/busdisplay/BusDisplay.h"
+#include "shared-module/epaperdisplay/EPaperDisplay.h"
 #include "shared-module/fourwire/FourWire.h"
+#include "shared-module/framebufferio/FramebufferDisplay.h"
 #include "shared-module/i2cdisplaybus/I2CDisplayBus.h"
+#include "shared-module/sharpdisplay/SharpMemoryFramebuffer.h"
 
 // The slot is free when the type is null or None.
 typedef struct {
     union {
         ov_obj_base_t base;
         busdisplay_busdisplay_obj_t display;
+        epaperdisplay_epaperdisplay_obj_t epaper_display;
+        framebufferio_framebufferdisplay_obj_t framebuffer_display;
     };
 } primary_display_t;
 
@@ -19,6 +24,7 @@ typedef struct {
         ov_obj_base_t base;
         fourwire_fourwire_obj_t fourwire_bus;
         i2cdisplaybus_i2cdisplaybus_obj_t i2cdisplay_bus;
+        sharpdisplay_framebuffer_obj_t sharpdisplay;
     };
 } primary_display_bus_t;
 

@@ -100,6 +100,45 @@ class Scenes(unittest.TestCase):
                 # The trailer and final bytes stayed zero: the panel accepted every update.
                 self.assertEqual(self.log(), ["update vcom=1 rows=%d" % h])
 
+    def test_registry_keeps_the_scene_and_release_frees_the_slots(self):
+        # The display and the framebuffer live in the display registry's slots: a collection
+        # after the program dropped its own references keeps what the display shows, and
+        # release_displays frees both slots for new objects.
+        w, h = 16, 8
+        out = self.run_script("""
+            import gc
+            fb = sharpdisplay.SharpMemoryFramebuffer(spi, board.D9, %d, %d)
+            d = framebufferio.FramebufferDisplay(fb, auto_refresh=False)
+            def scene():
+                bm = displayio.Bitmap(16, 8, 2)
+                for x in range(16):
+                    bm[x, x %% 8] = 1
+                pal = displayio.Palette(2)
+                pal[0] = 0x000000
+                pal[1] = 0xFFFFFF
+                g = displayio.Group()
+                g.append(displayio.TileGrid(bm, pixel_shader=pal))
+                return g
+            d.root_group = scene()
+            junk = [bytearray(64) for _ in range(400)]
+            del junk
+            gc.collect()
+            print(d.refresh())
+            for make in (lambda: sharpdisplay.SharpMemoryFramebuffer(spi, board.D10, 8, 8),
+                         lambda: framebufferio.FramebufferDisplay(fb)):
+                try:
+                    make()
+                except RuntimeError as e:
+                    print(e)
+            displayio.release_displays()
+            fb = sharpdisplay.SharpMemoryFramebuffer(spi, board.D9, %d, %d)
+            d = framebufferio.FramebufferDisplay(fb, auto_refresh=False)
+            print(d.width, d.height)
+            """ % (w, h, w, h), w, h)
+        self.assertEqual(out.splitlines(), [
+            "True", "Too many display busses; forgot displayio.release_displays() ?", "Too many displays", "16 8"])
+        self.assert_image(w, h, lambda x, y: 0xFFFFFF if y == x % 8 else 0)
+
     def test_colour_panel_shapes(self):
         # Eight palette colours in bands, a circle and a rectangle on top; the colour panel shows
         # each channel on at 128 and above.
