@@ -276,6 +276,12 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
         }
     } else if (ov_obj_is_type(member, &ov_type_property)) {
         lookup->dest[0] = member;
+        // A native base's property reads and writes the native object inside the instance.
+        if (!ov_obj_is_instance_type(hit.holder)) {
+            ov_obj_t native = lookup->obj->subobj[0];
+            ov_obj_assert_native_inited(native);
+            lookup->dest[1] = native;
+        }
     } else {
         ov_convert_member_lookup(OV_OBJ_FROM_PTR(lookup->obj), hit.holder, member, lookup->dest);
     }
@@ -534,7 +540,8 @@ void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
                     if (getter == ov_const_none) {
                         ov_raise_AttributeError(OV_ERROR_TEXT("unreadable attribute"));
                     }
-                    dest[0] = ov_call_function_n_kw(getter, 1, 0, &self_in);
+                    ov_obj_t target = dest[1] != OV_OBJ_NULL ? dest[1] : self_in;
+                    dest[0] = ov_call_function_n_kw(getter, 1, 0, &target);
                     dest[1] = OV_OBJ_NULL;
                 } else if (dest[1] == OV_OBJ_NULL) {
                     ov_obj_t get[4];
@@ -581,7 +588,7 @@ void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
             if (accessor == ov_const_none) {
                 return;  // read-only property: a failure
             }
-            ov_obj_t args[2] = {self_in, value};
+            ov_obj_t args[2] = {member[1] != OV_OBJ_NULL ? member[1] : self_in, value};
             ov_call_function_n_kw(accessor, value != OV_OBJ_NULL ? 2 : 1, 0, args);
             dest[0] = OV_OBJ_NULL;
             return;
@@ -832,8 +839,9 @@ ov_obj_t ov_obj_new_type(qstr name, ov_obj_t bases_tuple, ov_obj_t locals_dict) 
         }
         if (ov_obj_is_instance_type(t)) {
             t->flags |= OV_TYPE_FLAG_IS_SUBCLASSED;
-            base_flags |= t->flags & OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS;
         }
+        // Properties of a native base are special accessors of its subclasses too.
+        base_flags |= t->flags & OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS;
     }
     const void *base_protocol = NULL;
     if (bases->len > 0) {
