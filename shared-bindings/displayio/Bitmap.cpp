@@ -1,12 +1,16 @@
 // displayio.Bitmap: construction, item access by linear index or (x, y), fill, dirty marking,
 // deinit and the buffer interface over the raw storage.
 #include "py/objslice.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 #include "shared-bindings/displayio/Bitmap.h"
 #include "shared-bindings/displayio/__init__.h"
 
+// The bitmap itself, or the one inside a Python subclass's instance; raises once deinitialised.
 static displayio_bitmap_t *native_bitmap(ov_obj_t self_in) {
-    displayio_bitmap_t *self = (displayio_bitmap_t *)OV_OBJ_TO_PTR(self_in);
+    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_bitmap_type));
+    ov_obj_assert_native_inited(native);
+    displayio_bitmap_t *self = (displayio_bitmap_t *)OV_OBJ_TO_PTR(native);
     if (common_hal_displayio_bitmap_deinited(self)) {
         displayio_raise_deinited_error();
     }
@@ -127,7 +131,9 @@ static ov_obj_t bitmap_dirty(size_t n_args, const ov_obj_t *pos_args, ov_map_t *
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmap_dirty_obj, 1, bitmap_dirty);
 
 static ov_obj_t bitmap_deinit(ov_obj_t self_in) {
-    common_hal_displayio_bitmap_deinit((displayio_bitmap_t *)OV_OBJ_TO_PTR(self_in));
+    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_bitmap_type));
+    ov_obj_assert_native_inited(native);
+    common_hal_displayio_bitmap_deinit((displayio_bitmap_t *)OV_OBJ_TO_PTR(native));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(bitmap_deinit_obj, bitmap_deinit);

@@ -1,5 +1,6 @@
 // displayio.ColorConverter (direct colours through an input colour space) and the
 // displayio.Colorspace members.
+#include "py/objtype.h"
 #include "py/runtime.h"
 #include "shared-bindings/displayio/ColorConverter.h"
 #include "shared-bindings/util/enum.h"
@@ -18,6 +19,13 @@ COLORSPACE_MEMBER(BGR555);
 COLORSPACE_MEMBER(BGR565_SWAPPED);
 COLORSPACE_MEMBER(BGR555_SWAPPED);
 COLORSPACE_MEMBER(L8);
+
+// A Python subclass's instance holds the native object inside it.
+static displayio_colorconverter_t *native_converter(ov_obj_t self_in) {
+    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_colorconverter_type));
+    ov_obj_assert_native_inited(native);
+    return (displayio_colorconverter_t *)OV_OBJ_TO_PTR(native);
+}
 
 static const ov_rom_map_elem_t colorspace_locals_table[] = {
     {OV_ROM_QSTR(OV_QSTR_RGB888), OV_ROM_PTR(&colorspace_RGB888)},
@@ -50,7 +58,7 @@ static ov_obj_t colorconverter_make_new(const ov_obj_type_t *type, size_t n_args
 }
 
 static ov_obj_t colorconverter_convert(ov_obj_t self_in, ov_obj_t color_in) {
-    displayio_colorconverter_t *self = (displayio_colorconverter_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_colorconverter_t *self = native_converter(self_in);
     uint32_t color = (uint32_t)ov_arg_validate_type_int(color_in, OV_QSTR_color);
     uint32_t output;
     common_hal_displayio_colorconverter_convert(self, &self->output_colorspace, color, &output);
@@ -60,12 +68,12 @@ static OV_DEFINE_CONST_FUN_OBJ_2(colorconverter_convert_obj, colorconverter_conv
 
 static ov_obj_t colorconverter_get_dither(ov_obj_t self_in) {
     return ov_obj_new_bool(common_hal_displayio_colorconverter_get_dither(
-        (displayio_colorconverter_t *)OV_OBJ_TO_PTR(self_in)));
+        native_converter(self_in)));
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(colorconverter_get_dither_obj, colorconverter_get_dither);
 
 static ov_obj_t colorconverter_set_dither(ov_obj_t self_in, ov_obj_t dither) {
-    common_hal_displayio_colorconverter_set_dither((displayio_colorconverter_t *)OV_OBJ_TO_PTR(self_in),
+    common_hal_displayio_colorconverter_set_dither(native_converter(self_in),
         ov_obj_is_true(dither));
     return ov_const_none;
 }
@@ -74,7 +82,7 @@ static OV_PROPERTY_GETSET(colorconverter_dither_obj, (ov_rom_obj_t)&colorconvert
     (ov_rom_obj_t)&colorconverter_set_dither_obj);
 
 static ov_obj_t colorconverter_make_transparent(ov_obj_t self_in, ov_obj_t color_in) {
-    displayio_colorconverter_t *self = (displayio_colorconverter_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_colorconverter_t *self = native_converter(self_in);
     if (!common_hal_displayio_colorconverter_make_transparent(self, (uint32_t)ov_obj_get_int_truncated(color_in))) {
         ov_raise_RuntimeError(OV_ERROR_TEXT("Only one color can be transparent at a time"));
     }
@@ -83,7 +91,7 @@ static ov_obj_t colorconverter_make_transparent(ov_obj_t self_in, ov_obj_t color
 static OV_DEFINE_CONST_FUN_OBJ_2(colorconverter_make_transparent_obj, colorconverter_make_transparent);
 
 static ov_obj_t colorconverter_make_opaque(ov_obj_t self_in, ov_obj_t color_in) {
-    displayio_colorconverter_t *self = (displayio_colorconverter_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_colorconverter_t *self = native_converter(self_in);
     common_hal_displayio_colorconverter_make_opaque(self, (uint32_t)ov_obj_get_int_truncated(color_in));
     return ov_const_none;
 }

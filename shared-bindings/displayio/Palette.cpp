@@ -1,8 +1,16 @@
 // displayio.Palette: colour entries set from ints, RGB buffers or (r, g, b) sequences, and
 // per-entry transparency.
 #include "py/objslice.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 #include "shared-bindings/displayio/Palette.h"
+
+// A Python subclass's instance holds the native object inside it.
+static displayio_palette_t *native_palette(ov_obj_t self_in) {
+    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_palette_type));
+    ov_obj_assert_native_inited(native);
+    return (displayio_palette_t *)OV_OBJ_TO_PTR(native);
+}
 
 static ov_obj_t palette_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
     enum { ARG_color_count, ARG_dither };
@@ -19,7 +27,7 @@ static ov_obj_t palette_make_new(const ov_obj_type_t *type, size_t n_args, size_
 }
 
 static ov_obj_t palette_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
-    displayio_palette_t *self = (displayio_palette_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_palette_t *self = native_palette(self_in);
     uint32_t len = common_hal_displayio_palette_get_len(self);
     switch (op) {
         case OV_UNARY_OP_BOOL:
@@ -62,7 +70,7 @@ static ov_obj_t palette_subscr(ov_obj_t self_in, ov_obj_t index_in, ov_obj_t val
     if (value == OV_OBJ_NULL || ov_obj_is_slice(index_in)) {
         return OV_OBJ_NULL;
     }
-    displayio_palette_t *self = (displayio_palette_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_palette_t *self = native_palette(self_in);
     size_t index = ov_get_index(&displayio_palette_type, common_hal_displayio_palette_get_len(self), index_in, false);
     if (value == OV_OBJ_SENTINEL) {
         return ov_obj_new_int_from_uint(common_hal_displayio_palette_get_color(self, (uint32_t)index));
@@ -105,32 +113,32 @@ static uint32_t checked_index(displayio_palette_t *self, ov_obj_t index_in) {
 }
 
 static ov_obj_t palette_make_transparent(ov_obj_t self_in, ov_obj_t index_in) {
-    displayio_palette_t *self = (displayio_palette_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_palette_t *self = native_palette(self_in);
     common_hal_displayio_palette_make_transparent(self, checked_index(self, index_in));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(palette_make_transparent_obj, palette_make_transparent);
 
 static ov_obj_t palette_make_opaque(ov_obj_t self_in, ov_obj_t index_in) {
-    displayio_palette_t *self = (displayio_palette_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_palette_t *self = native_palette(self_in);
     common_hal_displayio_palette_make_opaque(self, checked_index(self, index_in));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(palette_make_opaque_obj, palette_make_opaque);
 
 static ov_obj_t palette_is_transparent(ov_obj_t self_in, ov_obj_t index_in) {
-    displayio_palette_t *self = (displayio_palette_t *)OV_OBJ_TO_PTR(self_in);
+    displayio_palette_t *self = native_palette(self_in);
     return ov_obj_new_bool(common_hal_displayio_palette_is_transparent(self, checked_index(self, index_in)));
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(palette_is_transparent_obj, palette_is_transparent);
 
 static ov_obj_t palette_get_dither(ov_obj_t self_in) {
-    return ov_obj_new_bool(common_hal_displayio_palette_get_dither((displayio_palette_t *)OV_OBJ_TO_PTR(self_in)));
+    return ov_obj_new_bool(common_hal_displayio_palette_get_dither(native_palette(self_in)));
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(palette_get_dither_obj, palette_get_dither);
 
 static ov_obj_t palette_set_dither(ov_obj_t self_in, ov_obj_t dither) {
-    common_hal_displayio_palette_set_dither((displayio_palette_t *)OV_OBJ_TO_PTR(self_in), ov_obj_is_true(dither));
+    common_hal_displayio_palette_set_dither(native_palette(self_in), ov_obj_is_true(dither));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(palette_set_dither_obj, palette_set_dither);
