@@ -65,6 +65,12 @@ void ov_obj_assert_native_inited(ov_obj_t native_object) {
     }
 }
 
+void *ov_obj_native_of(ov_obj_t obj, const ov_obj_type_t *type) {
+    ov_obj_t native = ov_obj_cast_to_native_base(obj, OV_OBJ_FROM_PTR(type));
+    ov_obj_assert_native_inited(native);
+    return OV_OBJ_TO_PTR(native);
+}
+
 ov_obj_t ov_obj_cast_to_native_base(ov_obj_t self_in, ov_obj_t native_type) {
     const ov_obj_type_t *self_type = ov_obj_get_type(self_in);
     if (OV_OBJ_FROM_PTR(self_type) == native_type) {

@@ -49,6 +49,9 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
 void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 ov_obj_t ov_obj_instance_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);
 void ov_obj_assert_native_inited(ov_obj_t native_object);
+// The native object of `type` itself, or the one inside a Python subclass's instance (raising
+// while the subclass's __init__ has not made it yet): what native methods work on.
+void *ov_obj_native_of(ov_obj_t obj, const ov_obj_type_t *type);
 
 ov_obj_t ov_obj_is_subclass(ov_obj_t object, ov_obj_t classinfo);  // a bool object
 ov_obj_t ov_builtin_isinstance(ov_obj_t object, ov_obj_t classinfo);

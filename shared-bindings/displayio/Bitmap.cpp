@@ -8,9 +8,7 @@
 
 // The bitmap itself, or the one inside a Python subclass's instance; raises once deinitialised.
 static displayio_bitmap_t *native_bitmap(ov_obj_t self_in) {
-    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_bitmap_type));
-    ov_obj_assert_native_inited(native);
-    displayio_bitmap_t *self = (displayio_bitmap_t *)OV_OBJ_TO_PTR(native);
+    displayio_bitmap_t *self = (displayio_bitmap_t *)ov_obj_native_of(self_in, &displayio_bitmap_type);
     if (common_hal_displayio_bitmap_deinited(self)) {
         displayio_raise_deinited_error();
     }
@@ -131,9 +129,7 @@ static ov_obj_t bitmap_dirty(size_t n_args, const ov_obj_t *pos_args, ov_map_t *
 static OV_DEFINE_CONST_FUN_OBJ_KW(bitmap_dirty_obj, 1, bitmap_dirty);
 
 static ov_obj_t bitmap_deinit(ov_obj_t self_in) {
-    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_bitmap_type));
-    ov_obj_assert_native_inited(native);
-    common_hal_displayio_bitmap_deinit((displayio_bitmap_t *)OV_OBJ_TO_PTR(native));
+    common_hal_displayio_bitmap_deinit((displayio_bitmap_t *)ov_obj_native_of(self_in, &displayio_bitmap_type));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(bitmap_deinit_obj, bitmap_deinit);

@@ -20,11 +20,9 @@ COLORSPACE_MEMBER(BGR565_SWAPPED);
 COLORSPACE_MEMBER(BGR555_SWAPPED);
 COLORSPACE_MEMBER(L8);
 
-// A Python subclass's instance holds the native object inside it.
+// The converter itself, or the one inside a Python subclass's instance.
 static displayio_colorconverter_t *native_converter(ov_obj_t self_in) {
-    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_colorconverter_type));
-    ov_obj_assert_native_inited(native);
-    return (displayio_colorconverter_t *)OV_OBJ_TO_PTR(native);
+    return (displayio_colorconverter_t *)ov_obj_native_of(self_in, &displayio_colorconverter_type);
 }
 
 static const ov_rom_map_elem_t colorspace_locals_table[] = {

@@ -5,11 +5,9 @@
 #include "py/runtime.h"
 #include "shared-bindings/displayio/Palette.h"
 
-// A Python subclass's instance holds the native object inside it.
+// The palette itself, or the one inside a Python subclass's instance.
 static displayio_palette_t *native_palette(ov_obj_t self_in) {
-    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&displayio_palette_type));
-    ov_obj_assert_native_inited(native);
-    return (displayio_palette_t *)OV_OBJ_TO_PTR(native);
+    return (displayio_palette_t *)ov_obj_native_of(self_in, &displayio_palette_type);
 }
 
 static ov_obj_t palette_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
