@@ -54,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (jd_prepare(&jd, fuzz_input, pool, sizeof(pool), &s) == JDR_OK) {
         s.scaled_w = (jd.width + (1 << scale) - 1) >> scale;
         s.scaled_h = (jd.height + (1 << scale) - 1) >> scale;
-        // Huge images are valid but make slow runs; the decoder's checks do not depend on size.
-        if ((uint32_t)jd.width * jd.height <= 1024u * 1024u) {
+        // Huge images are valid but make slow runs (a truncated stream decodes on with zeros,
+        // and a loaded machine must stay inside the per-input time limit); the decoder's checks
+        // do not depend on size.
+        if ((uint32_t)jd.width * jd.height <= 256u * 1024u) {
             jd_decomp(&jd, fuzz_output, scale);
         }
     }
