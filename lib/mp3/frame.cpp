@@ -1,8 +1,5 @@
-// Layer III frame headers and side information, with the tables of bitrates and sample rates;
-// fields whose values the format reserves are refused here, before anything reads by them.
-#include <string.h>
-
-#include "lib/mp3/bits.h"
+// Layer III frame headers, the sync search and the frame information, with the tables of bitrates
+// and sample rates; fields whose values the format reserves are refused here.
 #include "lib/mp3/mp3dec.h"
 
 // kbit/s by bitrate index: MPEG-1 Layer III, and the half-rate versions' Layer III.
@@ -69,68 +66,21 @@ int MP3FindSyncWord(const uint8_t *buf, int len) {
     return -1;
 }
 
-int mp3_parse_side_info(const mp3_header_t *h, const uint8_t *buf, int len, mp3_side_info_t *si) {
-    if (len < h->side_info_bytes) {
-        return ERR_MP3_INDATA_UNDERFLOW;
+int MP3GetNextFrameInfo(HMP3Decoder decoder, MP3FrameInfo *info, const uint8_t *buf) {
+    (void)decoder; // the header alone tells everything asked for here
+    mp3_header_t h;
+    if (info == nullptr || buf == nullptr) {
+        return ERR_MP3_NULL_POINTER;
     }
-    memset(si, 0, sizeof(*si));
-    mp3_bits_t b;
-    mp3_bits_init(&b, buf, h->side_info_bytes);
-    const bool mpeg1 = h->version == MPEG1;
-    const int nch = h->channels;
-    if (mpeg1) {
-        si->main_data_begin = (int)mp3_get_bits(&b, 9);
-        si->private_bits = (int)mp3_get_bits(&b, nch == 1 ? 5 : 3);
-        for (int ch = 0; ch < nch; ch++) {
-            si->scfsi[ch] = (int)mp3_get_bits(&b, 4);
-        }
-    } else {
-        si->main_data_begin = (int)mp3_get_bits(&b, 8);
-        si->private_bits = (int)mp3_get_bits(&b, nch == 1 ? 1 : 2);
+    if (mp3_parse_header(buf, &h) != ERR_MP3_NONE) {
+        return ERR_MP3_INVALID_FRAMEHEADER;
     }
-    for (int gr = 0; gr < h->granules; gr++) {
-        for (int ch = 0; ch < nch; ch++) {
-            mp3_granule_channel_t *g = &si->gr[gr][ch];
-            g->part2_3_length = (int)mp3_get_bits(&b, 12);
-            g->big_values = (int)mp3_get_bits(&b, 9);
-            g->global_gain = (int)mp3_get_bits(&b, 8);
-            g->scalefac_compress = (int)mp3_get_bits(&b, mpeg1 ? 4 : 9);
-            g->window_switching = mp3_get_bits(&b, 1);
-            if (g->window_switching) {
-                g->block_type = (int)mp3_get_bits(&b, 2);
-                g->mixed_block = mp3_get_bits(&b, 1);
-                for (int r = 0; r < 2; r++) {
-                    g->table_select[r] = (int)mp3_get_bits(&b, 5);
-                }
-                for (int w = 0; w < 3; w++) {
-                    g->subblock_gain[w] = (int)mp3_get_bits(&b, 3);
-                }
-                // Block type 0 is not a switched window; the regions follow from the block type.
-                if (g->block_type == 0) {
-                    return ERR_MP3_INVALID_SIDEINFO;
-                }
-                g->region0_count = g->block_type == 2 && !g->mixed_block ? 8 : 7;
-                g->region1_count = 20 - g->region0_count;
-            } else {
-                for (int r = 0; r < 3; r++) {
-                    g->table_select[r] = (int)mp3_get_bits(&b, 5);
-                }
-                g->region0_count = (int)mp3_get_bits(&b, 4);
-                g->region1_count = (int)mp3_get_bits(&b, 3);
-            }
-            g->preflag = mpeg1 ? mp3_get_bits(&b, 1) : false;
-            g->scalefac_scale = mp3_get_bits(&b, 1);
-            g->count1table_select = mp3_get_bits(&b, 1);
-            // 576 lines hold at most 288 pairs; tables 4 and 14 do not exist.
-            if (g->big_values > 288) {
-                return ERR_MP3_INVALID_SIDEINFO;
-            }
-            for (int r = 0; r < 3; r++) {
-                if (g->table_select[r] == 4 || g->table_select[r] == 14) {
-                    return ERR_MP3_INVALID_SIDEINFO;
-                }
-            }
-        }
-    }
+    info->bitrate = h.bitrate;
+    info->nChans = h.channels;
+    info->samprate = h.samprate;
+    info->bitsPerSample = 16;
+    info->outputSamps = h.channels * MP3_GRANULE_SAMPLES * h.granules;
+    info->layer = h.layer;
+    info->version = h.version;
     return ERR_MP3_NONE;
 }

@@ -1,6 +1,6 @@
-// MPEG audio Layer III decoder kit (ISO/IEC 11172-3 and its half-rate extensions): frame sync,
-// frame headers and side information. Every length and index read from the stream is checked
-// against the bytes given, so a damaged stream gives an error and nothing is read beyond them.
+// MPEG audio Layer III decoder kit (ISO/IEC 11172-3 and its half-rate extensions). Frame sync,
+// headers and frame information are ours (lib/mp3/frame.cpp); decoding a frame into PCM is done
+// by the fixed-point decoder library libmad (lib/mp3/decoder.cpp), one frame per call.
 #pragma once
 
 #include <stddef.h>
@@ -24,6 +24,10 @@ enum {
 
 typedef enum { MPEG1 = 0, MPEG2 = 1, MPEG25 = 2 } MPEGVersion;
 
+#define MP3_GRANULE_SAMPLES (576) // per channel; MPEG-1 frames have two granules, the others one
+#define MP3_MAX_OUTPUT_SAMPLES (2 * 2 * MP3_GRANULE_SAMPLES) // of all channels, in one frame
+#define MP3_FRAME_MAX (1441) // the longest frame: 320 kbit/s at 32 kHz, padded
+
 typedef struct {
     int bitrate; // bits per second
     int nChans;
@@ -33,6 +37,9 @@ typedef struct {
     int layer;
     int version; // MPEGVersion
 } MP3FrameInfo;
+
+// The decoder's state (opaque to callers).
+typedef struct mp3_decoder *HMP3Decoder;
 
 // The fields of a frame header that decoding needs.
 typedef struct {
@@ -50,60 +57,25 @@ typedef struct {
     int granules;        // 2 for MPEG-1, 1 for the half rates
 } mp3_header_t;
 
-typedef struct {
-    int part2_3_length, big_values, global_gain, scalefac_compress;
-    bool window_switching;
-    int block_type;
-    bool mixed_block;
-    int table_select[3];
-    int subblock_gain[3];
-    int region0_count, region1_count;
-    bool preflag, scalefac_scale, count1table_select;
-} mp3_granule_channel_t;
-
-typedef struct {
-    int main_data_begin;
-    int private_bits;
-    int scfsi[2]; // four bands per channel, MPEG-1 only
-    mp3_granule_channel_t gr[2][2];
-} mp3_side_info_t;
-
 // Parses the 4 header bytes at buf; 0 or ERR_MP3_INVALID_FRAMEHEADER for anything but a Layer III
 // header with a known bitrate (free format is not supported) and sample rate.
 int mp3_parse_header(const uint8_t *buf, mp3_header_t *h);
-// Parses the side information of a frame whose header h was parsed, from the `len` bytes that
-// follow the header (and CRC); checks every field's range.
-int mp3_parse_side_info(const mp3_header_t *h, const uint8_t *buf, int len, mp3_side_info_t *si);
-
-// ---- Bit reservoir ----------------------------------------------------------------------------
-// A frame's main data may begin up to 511 bytes back, inside the main data of earlier frames.
-#define MP3_RESERVOIR_BACK (511)
-#define MP3_MAIN_DATA_MAX (1441) // the longest frame: 320 kbit/s at 32 kHz, padded
-typedef struct {
-    uint8_t buf[MP3_RESERVOIR_BACK + MP3_MAIN_DATA_MAX];
-    int len; // bytes held, the newest last
-} mp3_reservoir_t;
-
-void mp3_reservoir_reset(mp3_reservoir_t *r);
-// Appends a frame's main data and finds where its granules start: *start and *avail cover the
-// main_data_begin bytes held from earlier frames and this frame's own. ERR_MP3_MAINDATA_UNDERFLOW
-// when fewer bytes are held than main_data_begin (the data is still kept for the next frames),
-// ERR_MP3_INVALID_SIDEINFO when this frame's main data is longer than any frame's.
-int mp3_reservoir_frame(mp3_reservoir_t *r, int main_data_begin, const uint8_t *main_data, int main_len,
-    const uint8_t **start, int *avail);
-
-// ---- Scale factors --------------------------------------------------------------------------------
-typedef struct {
-    uint8_t l[22];    // long-block bands
-    uint8_t s[13][3]; // short-block bands by window
-} mp3_scalefac_t;
-
-struct mp3_bits_t;
-// Reads the MPEG-1 scale factors of one granule and channel; granule 1 copies the band groups
-// that scfsi marks from `prev` (granule 0). Returns the bits read, or ERR_MP3_INVALID_SCALEFACT when
-// they run beyond part2_3_length or the data.
-int mp3_read_scalefactors_mpeg1(struct mp3_bits_t *b, const mp3_granule_channel_t *g, int gr, int scfsi,
-    const mp3_scalefac_t *prev, mp3_scalefac_t *sf);
 
 // Offset of the first position in buf[0..len) that starts a valid Layer III header, or -1.
 int MP3FindSyncWord(const uint8_t *buf, int len);
+// Fills info from the frame header at buf (4 bytes are read); 0, or ERR_MP3_INVALID_FRAMEHEADER.
+int MP3GetNextFrameInfo(HMP3Decoder decoder, MP3FrameInfo *info, const uint8_t *buf);
+
+// A fresh decoder, or null when there is no memory for it.
+HMP3Decoder MP3InitDecoder(void);
+void MP3FreeDecoder(HMP3Decoder decoder);
+// Forgets the bit reservoir and the synthesis history, as for a new stream.
+void mp3_decoder_reset(HMP3Decoder decoder);
+// Decodes the frame at *inbuf (of the *bytes_left bytes there) into interleaved 16-bit PCM at
+// outbuf (the frame's outputSamps samples; room for MP3_MAX_OUTPUT_SAMPLES is enough). On
+// success *inbuf and *bytes_left move past exactly that frame. ERR_MP3_INDATA_UNDERFLOW: the
+// frame is not complete in the bytes given, nothing is consumed. ERR_MP3_MAINDATA_UNDERFLOW: the
+// frame's main data begins in frames not seen (after a seek or at the start of a cut stream);
+// the frame is consumed into the reservoir and the output is silence. Other negative results:
+// the frame is damaged (it is consumed). use_size is unused (0).
+int MP3Decode(HMP3Decoder decoder, const uint8_t **inbuf, int *bytes_left, int16_t *outbuf, int use_size);

@@ -1,5 +1,5 @@
 // Layer III frame headers (the three MPEG versions, bitrates, padding, CRC, reserved values),
-// the sync search over damaged bytes and the side information's field ranges.
+// the sync search over damaged bytes and the frame information.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -59,67 +59,27 @@ TEST(Mp3Sync, FindsTheFirstValidHeaderOnly) {
     EXPECT_EQ(MP3FindSyncWord(nullptr, 10), -1);
 }
 
-// Writes fields MSB first.
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int bits = 0;
-    void put(unsigned v, int n) {
-        for (int k = n - 1; k >= 0; k--) {
-            if (bits % 8 == 0) {
-                bytes.push_back(0);
-            }
-            bytes.back() |= ((v >> k) & 1) << (7 - bits % 8);
-            bits++;
-        }
+TEST(Mp3FrameInfo, OutputSamplesFollowTheVersion) {
+    struct { uint8_t b[4]; int chans, rate, samps, version; } cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x64}, 2, 44100, 2304, MPEG1},
+        {{0xFF, 0xFB, 0x94, 0xC4}, 1, 48000, 1152, MPEG1},
+        {{0xFF, 0xF3, 0x50, 0xC0}, 1, 22050, 576, MPEG2},
+        {{0xFF, 0xF3, 0x94, 0x00}, 2, 24000, 1152, MPEG2},
+        {{0xFF, 0xE3, 0x38, 0xC0}, 1, 8000, 576, MPEG25},
+    };
+    for (const auto &c : cases) {
+        MP3FrameInfo info;
+        ASSERT_EQ(MP3GetNextFrameInfo(nullptr, &info, c.b), ERR_MP3_NONE) << c.rate;
+        EXPECT_EQ(info.nChans, c.chans);
+        EXPECT_EQ(info.samprate, c.rate);
+        EXPECT_EQ(info.outputSamps, c.samps);
+        EXPECT_EQ(info.version, c.version);
+        EXPECT_EQ(info.bitsPerSample, 16);
+        EXPECT_EQ(info.layer, 3);
     }
-};
-
-TEST(Mp3SideInfo, Mpeg1MonoFields) {
-    mp3_header_t h;
-    const uint8_t hdr[4] = {0xFF, 0xFB, 0x90, 0xC4};
-    ASSERT_EQ(mp3_parse_header(hdr, &h), ERR_MP3_NONE);
-    BitWriter w;
-    w.put(300, 9); // main_data_begin
-    w.put(0, 5);
-    w.put(0xA, 4); // scfsi
-    for (int gr = 0; gr < 2; gr++) {
-        w.put(1000 + gr, 12);
-        w.put(200, 9);
-        w.put(170, 8);
-        w.put(9, 4);
-        if (gr == 0) {
-            w.put(0, 1); // long blocks
-            w.put(1, 5), w.put(15, 5), w.put(31, 5);
-            w.put(12, 4), w.put(5, 3);
-        } else {
-            w.put(1, 1); // switched: short blocks
-            w.put(2, 2), w.put(0, 1);
-            w.put(7, 5), w.put(8, 5);
-            w.put(1, 3), w.put(2, 3), w.put(3, 3);
-        }
-        w.put(1, 1), w.put(0, 1), w.put(1, 1);
-    }
-    ASSERT_EQ(w.bits, 17 * 8);
-    mp3_side_info_t si;
-    ASSERT_EQ(mp3_parse_side_info(&h, w.bytes.data(), (int)w.bytes.size(), &si), ERR_MP3_NONE);
-    EXPECT_EQ(si.main_data_begin, 300);
-    EXPECT_EQ(si.scfsi[0], 0xA);
-    EXPECT_EQ(si.gr[0][0].part2_3_length, 1000);
-    EXPECT_EQ(si.gr[1][0].part2_3_length, 1001);
-    EXPECT_EQ(si.gr[0][0].table_select[2], 31);
-    EXPECT_EQ(si.gr[0][0].region0_count, 12);
-    EXPECT_EQ(si.gr[0][0].region1_count, 5);
-    EXPECT_EQ(si.gr[1][0].block_type, 2);
-    EXPECT_EQ(si.gr[1][0].subblock_gain[2], 3);
-    EXPECT_EQ(si.gr[1][0].region0_count, 8);
-    EXPECT_TRUE(si.gr[1][0].preflag);
-    EXPECT_TRUE(si.gr[1][0].count1table_select);
-    // Too few bytes, and out-of-range fields.
-    EXPECT_EQ(mp3_parse_side_info(&h, w.bytes.data(), 16, &si), ERR_MP3_INDATA_UNDERFLOW);
-    std::vector<uint8_t> big = w.bytes;
-    big[3] |= 0x03; // big_values of granule 0 (bits 30-38) beyond 288
-    big[4] |= 0xFE;
-    EXPECT_EQ(mp3_parse_side_info(&h, big.data(), (int)big.size(), &si), ERR_MP3_INVALID_SIDEINFO);
+    const uint8_t layer2[4] = {0xFF, 0xFD, 0x90, 0x64};
+    MP3FrameInfo info;
+    EXPECT_EQ(MP3GetNextFrameInfo(nullptr, &info, layer2), ERR_MP3_INVALID_FRAMEHEADER);
 }
 
 } // namespace
