@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "py/runtime.h"
-#include "shared-bindings/displayio/Group.h"
+#include "shared-bindings/displayio/display_args.h"
 #include "shared-bindings/microcontroller/Pin.h"
 #include "shared-module/displayio/display_registry.h"
 
@@ -53,11 +53,8 @@ static ov_obj_t busdisplay_make_new(const ov_obj_type_t *type, size_t n_args, si
     ov_buffer_info_t bufinfo;
     ov_get_buffer_raise(args[ARG_init_sequence].u_obj, &bufinfo, OV_BUFFER_READ);
     const mcu_pin_obj_t *backlight_pin = validate_obj_is_free_pin_or_none(args[ARG_backlight_pin].u_obj, OV_QSTR_backlight_pin);
-    ov_float_t brightness = ov_arg_validate_obj_float_range(args[ARG_brightness].u_obj, 0, 1, OV_QSTR_brightness);
-    ov_int_t rotation = args[ARG_rotation].u_int;
-    if (rotation % 90 != 0) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display rotation must be in 90 degree increments"));
-    }
+    ov_float_t brightness = displayio_display_brightness_arg(args[ARG_brightness].u_obj);
+    uint16_t rotation = displayio_display_rotation_arg(args[ARG_rotation].u_int);
     ov_int_t color_depth = ov_arg_validate_int_range(args[ARG_color_depth].u_int, 1, 32, OV_QSTR_color_depth);
     if (args[ARG_SH1107_addressing].u_bool && color_depth != 1) {
         ov_raise_ValueError_varg(OV_ERROR_TEXT("%q must be 1 when %q is True"), OV_QSTR_color_depth, OV_QSTR_SH1107_addressing);
@@ -71,7 +68,7 @@ static ov_obj_t busdisplay_make_new(const ov_obj_type_t *type, size_t n_args, si
     busdisplay_busdisplay_obj_t *self = &slot->display;
     self->base.type = &busdisplay_busdisplay_type;
     common_hal_busdisplay_busdisplay_construct(self, args[ARG_display_bus].u_obj, (uint16_t)width, (uint16_t)height,
-        (int16_t)args[ARG_colstart].u_int, (int16_t)args[ARG_rowstart].u_int, (uint16_t)(rotation % 360),
+        (int16_t)args[ARG_colstart].u_int, (int16_t)args[ARG_rowstart].u_int, rotation,
         (uint16_t)color_depth, args[ARG_grayscale].u_bool, args[ARG_pixels_in_byte_share_row].u_bool,
         (uint8_t)bytes_per_cell, args[ARG_reverse_pixels_in_byte].u_bool, args[ARG_reverse_bytes_in_word].u_bool,
         (uint8_t)args[ARG_set_column_command].u_int, (uint8_t)args[ARG_set_row_command].u_int,
@@ -86,66 +83,15 @@ static busdisplay_busdisplay_obj_t *native(ov_obj_t self_in) {
     return (busdisplay_busdisplay_obj_t *)OV_OBJ_TO_PTR(ov_arg_validate_type(self_in, &busdisplay_busdisplay_type, OV_QSTR_self));
 }
 
-static ov_obj_t busdisplay_show(ov_obj_t self_in, ov_obj_t group) {
-    (void)self_in;
-    (void)group;
-    ov_raise_AttributeError(OV_ERROR_TEXT(".show(x) removed. Use .root_group = x"));
-}
-static OV_DEFINE_CONST_FUN_OBJ_2(busdisplay_show_obj, busdisplay_show);
-
 static ov_obj_t busdisplay_refresh(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_target_frames_per_second, ARG_minimum_frames_per_second };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_target_frames_per_second, OV_ARG_OBJ | OV_ARG_KW_ONLY, {.u_obj = ov_const_none}},
-        {OV_QSTR_minimum_frames_per_second, OV_ARG_INT | OV_ARG_KW_ONLY, {.u_int = 0}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    busdisplay_busdisplay_obj_t *self = native(pos_args[0]);
-    uint32_t target_ms = BUSDISPLAY_NO_FRAME_LIMIT;
-    if (args[ARG_target_frames_per_second].u_obj != ov_const_none) {
-        ov_int_t fps = ov_arg_validate_int_min(ov_obj_get_int(args[ARG_target_frames_per_second].u_obj), 1,
-            OV_QSTR_target_frames_per_second);
-        target_ms = (uint32_t)(1000 / fps);
-    }
-    uint32_t maximum_ms = BUSDISPLAY_NO_FRAME_LIMIT;
-    ov_int_t minimum_fps = args[ARG_minimum_frames_per_second].u_int;
-    if (minimum_fps > 0) {
-        maximum_ms = (uint32_t)(1000 / minimum_fps);
-    }
-    return ov_obj_new_bool(common_hal_busdisplay_busdisplay_refresh(self, target_ms, maximum_ms));
+    uint32_t target_ms, maximum_ms;
+    displayio_display_refresh_args(n_args, pos_args, kw_args, &target_ms, &maximum_ms);
+    return ov_obj_new_bool(common_hal_busdisplay_busdisplay_refresh(native(pos_args[0]), target_ms, maximum_ms));
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(busdisplay_refresh_obj, 1, busdisplay_refresh);
 
 static ov_obj_t busdisplay_fill_row(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_y, ARG_buffer };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_y, OV_ARG_INT | OV_ARG_REQUIRED, {.u_int = -1}},
-        {OV_QSTR_buffer, OV_ARG_OBJ | OV_ARG_REQUIRED, {.u_obj = OV_OBJ_NULL}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    busdisplay_busdisplay_obj_t *self = native(pos_args[0]);
-    ov_int_t y = ov_arg_validate_int_range(args[ARG_y].u_int, 0, self->core.height - 1, OV_QSTR_y);
-    ov_buffer_info_t bufinfo;
-    ov_get_buffer_raise(args[ARG_buffer].u_obj, &bufinfo, OV_BUFFER_WRITE);
-    if (self->core.colorspace.depth != 16) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display must have a 16 bit colorspace."));
-    }
-    size_t words = (self->core.width + 1u) / 2u;
-    if (bufinfo.len < words * 4u) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Buffer too small"));
-    }
-    // The renderer works in whole words; a buffer of any alignment gets an aligned copy.
-    uint32_t *pixels = (uint32_t *)m_malloc(words * 4u);
-    uint32_t *mask = (uint32_t *)m_malloc((self->core.width / 32u + 1u) * 4u);
-    memcpy(pixels, bufinfo.buf, words * 4u);
-    memset(mask, 0, (self->core.width / 32u + 1u) * 4u);
-    common_hal_busdisplay_busdisplay_fill_row(self, (uint16_t)y, pixels, mask);
-    memcpy(bufinfo.buf, pixels, words * 4u);
-    m_free(pixels);
-    m_free(mask);
-    return args[ARG_buffer].u_obj;
+    return displayio_display_fill_row(&native(pos_args[0])->core, n_args, pos_args, kw_args, false);
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(busdisplay_fill_row_obj, 1, busdisplay_fill_row);
 
@@ -163,20 +109,14 @@ static OV_PROPERTY_GETSET(busdisplay_auto_refresh_obj, (ov_rom_obj_t)&busdisplay
     (ov_rom_obj_t)&busdisplay_set_auto_refresh_obj);
 
 static ov_obj_t busdisplay_get_brightness(ov_obj_t self_in) {
-    ov_float_t brightness = common_hal_busdisplay_busdisplay_get_brightness(native(self_in));
-    if (brightness < 0) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Brightness not adjustable"));
-    }
-    return ov_obj_new_float(brightness);
+    return displayio_display_brightness_obj(common_hal_busdisplay_busdisplay_get_brightness(native(self_in)));
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(busdisplay_get_brightness_obj, busdisplay_get_brightness);
 
 static ov_obj_t busdisplay_set_brightness(ov_obj_t self_in, ov_obj_t value) {
     busdisplay_busdisplay_obj_t *self = native(self_in);
-    ov_float_t brightness = ov_arg_validate_obj_float_range(value, 0, 1, OV_QSTR_brightness);
-    if (!common_hal_busdisplay_busdisplay_set_brightness(self, brightness)) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Brightness not adjustable"));
-    }
+    displayio_display_check_brightness_set(
+        common_hal_busdisplay_busdisplay_set_brightness(self, displayio_display_brightness_arg(value)));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(busdisplay_set_brightness_obj, busdisplay_set_brightness);
@@ -184,12 +124,12 @@ static OV_PROPERTY_GETSET(busdisplay_brightness_obj, (ov_rom_obj_t)&busdisplay_g
     (ov_rom_obj_t)&busdisplay_set_brightness_obj);
 
 static ov_obj_t busdisplay_get_rotation(ov_obj_t self_in) {
-    return OV_OBJ_NEW_SMALL_INT(common_hal_busdisplay_busdisplay_get_rotation(native(self_in)));
+    return displayio_display_get_rotation(&native(self_in)->core);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(busdisplay_get_rotation_obj, busdisplay_get_rotation);
 
 static ov_obj_t busdisplay_set_rotation(ov_obj_t self_in, ov_obj_t value) {
-    common_hal_busdisplay_busdisplay_set_rotation(native(self_in), (int)(ov_obj_get_int(value) % 360));
+    displayio_display_set_rotation(&native(self_in)->core, value);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(busdisplay_set_rotation_obj, busdisplay_set_rotation);
@@ -197,19 +137,12 @@ static OV_PROPERTY_GETSET(busdisplay_rotation_obj, (ov_rom_obj_t)&busdisplay_get
     (ov_rom_obj_t)&busdisplay_set_rotation_obj);
 
 static ov_obj_t busdisplay_get_root_group(ov_obj_t self_in) {
-    return common_hal_busdisplay_busdisplay_get_root_group(native(self_in));
+    return displayio_display_get_root_group(&native(self_in)->core);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(busdisplay_get_root_group_obj, busdisplay_get_root_group);
 
 static ov_obj_t busdisplay_set_root_group(ov_obj_t self_in, ov_obj_t group_in) {
-    busdisplay_busdisplay_obj_t *self = native(self_in);
-    displayio_group_t *group = nullptr;
-    if (group_in != ov_const_none) {
-        group = (displayio_group_t *)OV_OBJ_TO_PTR(ov_arg_validate_type(group_in, &displayio_group_type, OV_QSTR_root_group));
-    }
-    if (!common_hal_busdisplay_busdisplay_set_root_group(self, group)) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Group already used"));
-    }
+    displayio_display_set_root_group_or_raise(&native(self_in)->core, group_in);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(busdisplay_set_root_group_obj, busdisplay_set_root_group);
@@ -235,7 +168,7 @@ static OV_DEFINE_CONST_FUN_OBJ_1(busdisplay_get_bus_obj, busdisplay_get_bus);
 static OV_PROPERTY_GETTER(busdisplay_bus_obj, (ov_rom_obj_t)&busdisplay_get_bus_obj);
 
 static const ov_rom_map_elem_t busdisplay_locals_dict_table[] = {
-    {OV_ROM_QSTR(OV_QSTR_show), OV_ROM_PTR(&busdisplay_show_obj)},
+    {OV_ROM_QSTR(OV_QSTR_show), OV_ROM_PTR(&displayio_display_show_obj)},
     {OV_ROM_QSTR(OV_QSTR_refresh), OV_ROM_PTR(&busdisplay_refresh_obj)},
     {OV_ROM_QSTR(OV_QSTR_fill_row), OV_ROM_PTR(&busdisplay_fill_row_obj)},
     {OV_ROM_QSTR(OV_QSTR_auto_refresh), OV_ROM_PTR(&busdisplay_auto_refresh_obj)},

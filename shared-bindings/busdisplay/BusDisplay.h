@@ -7,8 +7,6 @@ extern const ov_obj_type_t busdisplay_busdisplay_type;
 extern const ov_obj_module_t ov_module_busdisplay;
 
 #define NO_BRIGHTNESS_COMMAND (0x100)
-// "No pacing" and "no minimum" for refresh().
-#define BUSDISPLAY_NO_FRAME_LIMIT (0xFFFFFFFFu)
 
 void common_hal_busdisplay_busdisplay_construct(busdisplay_busdisplay_obj_t *self, ov_obj_t bus,
     uint16_t width, uint16_t height, int16_t colstart, int16_t rowstart, uint16_t rotation,
@@ -32,6 +30,3 @@ bool common_hal_busdisplay_busdisplay_set_root_group(busdisplay_busdisplay_obj_t
 uint16_t common_hal_busdisplay_busdisplay_get_width(busdisplay_busdisplay_obj_t *self);
 uint16_t common_hal_busdisplay_busdisplay_get_height(busdisplay_busdisplay_obj_t *self);
 ov_obj_t common_hal_busdisplay_busdisplay_get_bus(busdisplay_busdisplay_obj_t *self);
-// Renders panel row y into buffer (16-bit colour spaces; the caller checks the sizes).
-void common_hal_busdisplay_busdisplay_fill_row(busdisplay_busdisplay_obj_t *self, uint16_t y,
-    uint32_t *buffer, uint32_t *mask);

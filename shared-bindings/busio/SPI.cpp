@@ -5,6 +5,7 @@
 #include "py/runtime.h"
 #include "shared-bindings/busio/SPI.h"
 #include "shared-bindings/busio/__init__.h"
+#include "shared-bindings/busio/lock.h"
 #include "shared-bindings/microcontroller/Pin.h"
 
 static ov_obj_t busio_spi_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
@@ -30,19 +31,11 @@ static ov_obj_t busio_spi_make_new(const ov_obj_type_t *type, size_t n_args, siz
 }
 
 static busio_spi_obj_t *native(ov_obj_t self_in) {
-    busio_spi_obj_t *self = (busio_spi_obj_t *)OV_OBJ_TO_PTR(self_in);
-    if (common_hal_busio_spi_deinited(self)) {
-        kl_raise_deinited_error();
-    }
-    return self;
+    return busio_usable<busio_spi_obj_t, common_hal_busio_spi_deinited>(self_in);
 }
 
 static busio_spi_obj_t *locked(ov_obj_t self_in) {
-    busio_spi_obj_t *self = native(self_in);
-    if (!common_hal_busio_spi_has_lock(self)) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Function requires lock"));
-    }
-    return self;
+    return busio_locked<busio_spi_obj_t, common_hal_busio_spi_deinited, common_hal_busio_spi_has_lock>(self_in);
 }
 
 static void check_transfer(bool ok) {
@@ -51,18 +44,9 @@ static void check_transfer(bool ok) {
     }
 }
 
-static ov_obj_t busio_spi_deinit(ov_obj_t self_in) {
-    common_hal_busio_spi_deinit((busio_spi_obj_t *)OV_OBJ_TO_PTR(self_in));
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_1(busio_spi_deinit_obj, busio_spi_deinit);
-
-static ov_obj_t busio_spi___exit__(size_t n_args, const ov_obj_t *args) {
-    (void)n_args;
-    common_hal_busio_spi_deinit((busio_spi_obj_t *)OV_OBJ_TO_PTR(args[0]));
-    return ov_const_none;
-}
-static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(busio_spi___exit___obj, 4, 4, busio_spi___exit__);
+static OV_DEFINE_CONST_FUN_OBJ_1(busio_spi_deinit_obj, (busio_deinit_method<busio_spi_obj_t, common_hal_busio_spi_deinit>));
+static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(busio_spi___exit___obj, 4, 4,
+    (busio_exit_method<busio_spi_obj_t, common_hal_busio_spi_deinit>));
 
 static ov_obj_t busio_spi_configure(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     enum { ARG_baudrate, ARG_polarity, ARG_phase, ARG_bits };
@@ -140,19 +124,14 @@ static OV_DEFINE_CONST_FUN_OBJ_KW(busio_spi_readinto_obj, 1, busio_spi_readinto)
 static ov_obj_t busio_spi_write_readinto(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     enum { ARG_out_buffer, ARG_in_buffer, ARG_out_start, ARG_out_end, ARG_in_start, ARG_in_end };
     static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_out_buffer, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_in_buffer, OV_ARG_REQUIRED | OV_ARG_OBJ, {.u_obj = OV_OBJ_NULL}},
-        {OV_QSTR_out_start, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_out_end, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = INTPTR_MAX}},
-        {OV_QSTR_in_start, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = 0}},
-        {OV_QSTR_in_end, OV_ARG_KW_ONLY | OV_ARG_INT, {.u_int = INTPTR_MAX}},
+        BUSIO_OUT_IN_ARGS,
     };
     busio_spi_obj_t *self = locked(pos_args[0]);
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
     size_t out_len, in_len;
-    uint8_t *out = busio_buffer_slice(args[ARG_out_buffer].u_obj, args[ARG_out_start].u_int, args[ARG_out_end].u_int, OV_BUFFER_READ, &out_len);
-    uint8_t *in = busio_buffer_slice(args[ARG_in_buffer].u_obj, args[ARG_in_start].u_int, args[ARG_in_end].u_int, OV_BUFFER_WRITE, &in_len);
+    uint8_t *out, *in;
+    busio_out_in_slices(&args[ARG_out_buffer], &out, &out_len, &in, &in_len);
     if (out_len != in_len) {
         ov_raise_ValueError(OV_ERROR_TEXT("buffer slices must be of equal length"));
     }

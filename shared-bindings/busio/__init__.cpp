@@ -6,9 +6,14 @@
 #include "shared-bindings/busio/UART.h"
 #include "shared-bindings/busio/__init__.h"
 #include "shared-bindings/busio/bounds.h"
+#include "shared-bindings/busio/lock.h"
 
 void kl_raise_deinited_error(void) {
     ov_raise_ValueError(OV_ERROR_TEXT("Object has been deinitialized and can no longer be used. Create a new object."));
+}
+
+void busio_raise_requires_lock(void) {
+    ov_raise_RuntimeError(OV_ERROR_TEXT("Function requires lock"));
 }
 
 uint8_t *busio_buffer_slice(ov_obj_t buffer, ov_int_t start, ov_int_t end, ov_uint_t flags, size_t *len) {
@@ -21,6 +26,11 @@ uint8_t *busio_buffer_slice(ov_obj_t buffer, ov_int_t start, ov_int_t end, ov_ui
     size_t count = busio_normalize_bounds(&start, &end, info.len / stride);
     *len = count * stride;
     return (uint8_t *)info.buf + (size_t)start * stride;
+}
+
+void busio_out_in_slices(const ov_arg_val_t *args, uint8_t **out, size_t *out_len, uint8_t **in, size_t *in_len) {
+    *out = busio_buffer_slice(args[0].u_obj, args[2].u_int, args[3].u_int, OV_BUFFER_READ, out_len);
+    *in = busio_buffer_slice(args[1].u_obj, args[4].u_int, args[5].u_int, OV_BUFFER_WRITE, in_len);
 }
 
 static const ov_rom_map_elem_t busio_module_globals_table[] = {

@@ -6,7 +6,7 @@
 
 #include "py/runtime.h"
 #include "shared-module/displayio/display_registry.h"
-#include "shared-bindings/displayio/Group.h"
+#include "shared-bindings/displayio/display_args.h"
 #include "shared-bindings/microcontroller/Pin.h"
 
 static uint16_t command_or_none(ov_obj_t obj, qstr name) {
@@ -77,11 +77,7 @@ static ov_obj_t epaperdisplay_make_new(const ov_obj_type_t *type, size_t n_args,
     a.bus = args[ARG_display_bus].u_obj;
     a.start_sequence = read_sequence(args[ARG_start_sequence].u_obj, &a.start_sequence_len);
     a.stop_sequence = read_sequence(args[ARG_stop_sequence].u_obj, &a.stop_sequence_len);
-    ov_int_t rotation = args[ARG_rotation].u_int;
-    if (rotation % 90 != 0) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display rotation must be in 90 degree increments"));
-    }
-    a.rotation = (uint16_t)(((rotation % 360) + 360) % 360);
+    a.rotation = displayio_display_rotation_arg(args[ARG_rotation].u_int);
     a.busy_pin = validate_obj_is_free_pin_or_none(args[ARG_busy_pin].u_obj, OV_QSTR_busy_pin);
     a.width = (uint16_t)ov_arg_validate_int_range(args[ARG_width].u_int, 1, 32767, OV_QSTR_width);
     a.height = (uint16_t)ov_arg_validate_int_range(args[ARG_height].u_int, 1, 32767, OV_QSTR_height);
@@ -139,13 +135,6 @@ static epaperdisplay_epaperdisplay_obj_t *native(ov_obj_t self_in) {
         ov_arg_validate_type(self_in, &epaperdisplay_epaperdisplay_type, OV_QSTR_self));
 }
 
-static ov_obj_t epaperdisplay_show(ov_obj_t self_in, ov_obj_t group) {
-    (void)self_in;
-    (void)group;
-    ov_raise_AttributeError(OV_ERROR_TEXT(".show(x) removed. Use .root_group = x"));
-}
-static OV_DEFINE_CONST_FUN_OBJ_2(epaperdisplay_show_obj, epaperdisplay_show);
-
 static ov_obj_t epaperdisplay_refresh(ov_obj_t self_in) {
     if (!common_hal_epaperdisplay_epaperdisplay_refresh(native(self_in))) {
         ov_raise_RuntimeError(OV_ERROR_TEXT("Refresh too soon"));
@@ -185,16 +174,12 @@ static OV_DEFINE_CONST_FUN_OBJ_1(epaperdisplay_get_busy_obj, epaperdisplay_get_b
 static OV_PROPERTY_GETTER(epaperdisplay_busy_obj, (ov_rom_obj_t)&epaperdisplay_get_busy_obj);
 
 static ov_obj_t epaperdisplay_get_rotation(ov_obj_t self_in) {
-    return OV_OBJ_NEW_SMALL_INT(native(self_in)->core.rotation);
+    return displayio_display_get_rotation(&native(self_in)->core);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(epaperdisplay_get_rotation_obj, epaperdisplay_get_rotation);
 
 static ov_obj_t epaperdisplay_set_rotation(ov_obj_t self_in, ov_obj_t value) {
-    ov_int_t rotation = ov_obj_get_int(value);
-    if (rotation % 90 != 0) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display rotation must be in 90 degree increments"));
-    }
-    displayio_display_core_change_rotation(&native(self_in)->core, (int)(((rotation % 360) + 360) % 360));
+    displayio_display_set_rotation(&native(self_in)->core, value);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(epaperdisplay_set_rotation_obj, epaperdisplay_set_rotation);
@@ -202,19 +187,13 @@ static OV_PROPERTY_GETSET(epaperdisplay_rotation_obj, (ov_rom_obj_t)&epaperdispl
     (ov_rom_obj_t)&epaperdisplay_set_rotation_obj);
 
 static ov_obj_t epaperdisplay_get_root_group(ov_obj_t self_in) {
-    displayio_group_t *group = native(self_in)->core.current_group;
-    return group == nullptr ? ov_const_none : OV_OBJ_FROM_PTR(group);
+    return displayio_display_get_root_group(&native(self_in)->core);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(epaperdisplay_get_root_group_obj, epaperdisplay_get_root_group);
 
 static ov_obj_t epaperdisplay_set_root_group(ov_obj_t self_in, ov_obj_t group_in) {
-    epaperdisplay_epaperdisplay_obj_t *self = native(self_in);
-    displayio_group_t *group = nullptr;
-    if (group_in != ov_const_none) {
-        group = (displayio_group_t *)OV_OBJ_TO_PTR(ov_arg_validate_type(group_in, &displayio_group_type, OV_QSTR_root_group));
-    }
     // A group shown elsewhere leaves the display as it is.
-    displayio_display_core_set_root_group(&self->core, group);
+    displayio_display_set_root_group(&native(self_in)->core, group_in);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(epaperdisplay_set_root_group_obj, epaperdisplay_set_root_group);
@@ -240,7 +219,7 @@ static OV_DEFINE_CONST_FUN_OBJ_1(epaperdisplay_get_bus_obj, epaperdisplay_get_bu
 static OV_PROPERTY_GETTER(epaperdisplay_bus_obj, (ov_rom_obj_t)&epaperdisplay_get_bus_obj);
 
 static const ov_rom_map_elem_t epaperdisplay_locals_dict_table[] = {
-    {OV_ROM_QSTR(OV_QSTR_show), OV_ROM_PTR(&epaperdisplay_show_obj)},
+    {OV_ROM_QSTR(OV_QSTR_show), OV_ROM_PTR(&displayio_display_show_obj)},
     {OV_ROM_QSTR(OV_QSTR_refresh), OV_ROM_PTR(&epaperdisplay_refresh_obj)},
     {OV_ROM_QSTR(OV_QSTR_update_refresh_mode), OV_ROM_PTR(&epaperdisplay_update_refresh_mode_obj)},
     {OV_ROM_QSTR(OV_QSTR_time_to_refresh), OV_ROM_PTR(&epaperdisplay_time_to_refresh_obj)},

@@ -6,7 +6,7 @@
 
 #include "py/runtime.h"
 #include "shared-module/displayio/display_registry.h"
-#include "shared-bindings/displayio/Group.h"
+#include "shared-bindings/displayio/display_args.h"
 
 static ov_obj_t framebufferdisplay_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *all_args) {
     (void)type;
@@ -18,13 +18,10 @@ static ov_obj_t framebufferdisplay_make_new(const ov_obj_type_t *type, size_t n_
     };
     ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
     ov_arg_parse_all_kw_array(n_args, n_kw, all_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    ov_int_t rotation = args[ARG_rotation].u_int;
-    if (rotation % 90 != 0) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display rotation must be in 90 degree increments"));
-    }
+    uint16_t rotation = displayio_display_rotation_arg(args[ARG_rotation].u_int);
     framebufferio_framebufferdisplay_obj_t *self = &allocate_display_or_raise()->framebuffer_display;
     common_hal_framebufferio_framebufferdisplay_construct(self, args[ARG_framebuffer].u_obj,
-        (uint16_t)(((rotation % 360) + 360) % 360), args[ARG_auto_refresh].u_bool);
+        rotation, args[ARG_auto_refresh].u_bool);
     self->base.type = &framebufferio_framebufferdisplay_type;
     return OV_OBJ_FROM_PTR(self);
 }
@@ -34,66 +31,15 @@ static framebufferio_framebufferdisplay_obj_t *native(ov_obj_t self_in) {
         ov_arg_validate_type(self_in, &framebufferio_framebufferdisplay_type, OV_QSTR_self));
 }
 
-static ov_obj_t framebufferdisplay_show(ov_obj_t self_in, ov_obj_t group) {
-    (void)self_in;
-    (void)group;
-    ov_raise_AttributeError(OV_ERROR_TEXT(".show(x) removed. Use .root_group = x"));
-}
-static OV_DEFINE_CONST_FUN_OBJ_2(framebufferdisplay_show_obj, framebufferdisplay_show);
-
 static ov_obj_t framebufferdisplay_refresh(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_target_frames_per_second, ARG_minimum_frames_per_second };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_target_frames_per_second, OV_ARG_OBJ | OV_ARG_KW_ONLY, {.u_obj = ov_const_none}},
-        {OV_QSTR_minimum_frames_per_second, OV_ARG_INT | OV_ARG_KW_ONLY, {.u_int = 0}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    framebufferio_framebufferdisplay_obj_t *self = native(pos_args[0]);
-    uint32_t target_ms = FRAMEBUFFERIO_NO_FRAME_LIMIT;
-    if (args[ARG_target_frames_per_second].u_obj != ov_const_none) {
-        ov_int_t fps = ov_arg_validate_int_min(ov_obj_get_int(args[ARG_target_frames_per_second].u_obj), 1,
-            OV_QSTR_target_frames_per_second);
-        target_ms = (uint32_t)(1000 / fps);
-    }
-    uint32_t maximum_ms = FRAMEBUFFERIO_NO_FRAME_LIMIT;
-    ov_int_t minimum_fps = args[ARG_minimum_frames_per_second].u_int;
-    if (minimum_fps > 0) {
-        maximum_ms = (uint32_t)(1000 / minimum_fps);
-    }
-    return ov_obj_new_bool(common_hal_framebufferio_framebufferdisplay_refresh(self, target_ms, maximum_ms));
+    uint32_t target_ms, maximum_ms;
+    displayio_display_refresh_args(n_args, pos_args, kw_args, &target_ms, &maximum_ms);
+    return ov_obj_new_bool(common_hal_framebufferio_framebufferdisplay_refresh(native(pos_args[0]), target_ms, maximum_ms));
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(framebufferdisplay_refresh_obj, 1, framebufferdisplay_refresh);
 
 static ov_obj_t framebufferdisplay_fill_row(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
-    enum { ARG_y, ARG_buffer };
-    static const ov_arg_t allowed_args[] = {
-        {OV_QSTR_y, OV_ARG_INT | OV_ARG_REQUIRED, {.u_int = -1}},
-        {OV_QSTR_buffer, OV_ARG_OBJ | OV_ARG_REQUIRED, {.u_obj = OV_OBJ_NULL}},
-    };
-    ov_arg_val_t args[OV_ARRAY_SIZE(allowed_args)];
-    ov_arg_parse_all(n_args - 1, pos_args + 1, kw_args, OV_ARRAY_SIZE(allowed_args), allowed_args, args);
-    framebufferio_framebufferdisplay_obj_t *self = native(pos_args[0]);
-    ov_int_t y = ov_arg_validate_int_range(args[ARG_y].u_int, 0, self->core.height - 1, OV_QSTR_y);
-    ov_arg_validate_type(args[ARG_buffer].u_obj, &ov_type_bytearray, OV_QSTR_buffer);
-    ov_buffer_info_t bufinfo;
-    ov_get_buffer_raise(args[ARG_buffer].u_obj, &bufinfo, OV_BUFFER_WRITE);
-    if (self->core.colorspace.depth != 16) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display must have a 16 bit colorspace."));
-    }
-    size_t words = (self->core.width + 1u) / 2u;
-    if (bufinfo.len < words * 4u) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Buffer too small"));
-    }
-    uint32_t *pixels = (uint32_t *)m_malloc(words * 4u);
-    uint32_t *mask = (uint32_t *)m_malloc((self->core.width / 32u + 1u) * 4u);
-    memcpy(pixels, bufinfo.buf, words * 4u);
-    memset(mask, 0, (self->core.width / 32u + 1u) * 4u);
-    common_hal_framebufferio_framebufferdisplay_fill_row(self, (uint16_t)y, pixels, mask);
-    memcpy(bufinfo.buf, pixels, words * 4u);
-    m_free(pixels);
-    m_free(mask);
-    return args[ARG_buffer].u_obj;
+    return displayio_display_fill_row(&native(pos_args[0])->core, n_args, pos_args, kw_args, true);
 }
 static OV_DEFINE_CONST_FUN_OBJ_KW(framebufferdisplay_fill_row_obj, 1, framebufferdisplay_fill_row);
 
@@ -111,20 +57,14 @@ static OV_PROPERTY_GETSET(framebufferdisplay_auto_refresh_obj, (ov_rom_obj_t)&fr
     (ov_rom_obj_t)&framebufferdisplay_set_auto_refresh_obj);
 
 static ov_obj_t framebufferdisplay_get_brightness(ov_obj_t self_in) {
-    ov_float_t brightness = common_hal_framebufferio_framebufferdisplay_get_brightness(native(self_in));
-    if (brightness < 0) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Brightness not adjustable"));
-    }
-    return ov_obj_new_float(brightness);
+    return displayio_display_brightness_obj(common_hal_framebufferio_framebufferdisplay_get_brightness(native(self_in)));
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(framebufferdisplay_get_brightness_obj, framebufferdisplay_get_brightness);
 
 static ov_obj_t framebufferdisplay_set_brightness(ov_obj_t self_in, ov_obj_t value) {
     framebufferio_framebufferdisplay_obj_t *self = native(self_in);
-    ov_float_t brightness = ov_arg_validate_obj_float_range(value, 0, 1, OV_QSTR_brightness);
-    if (!common_hal_framebufferio_framebufferdisplay_set_brightness(self, brightness)) {
-        ov_raise_RuntimeError(OV_ERROR_TEXT("Brightness not adjustable"));
-    }
+    displayio_display_check_brightness_set(
+        common_hal_framebufferio_framebufferdisplay_set_brightness(self, displayio_display_brightness_arg(value)));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(framebufferdisplay_set_brightness_obj, framebufferdisplay_set_brightness);
@@ -132,16 +72,12 @@ static OV_PROPERTY_GETSET(framebufferdisplay_brightness_obj, (ov_rom_obj_t)&fram
     (ov_rom_obj_t)&framebufferdisplay_set_brightness_obj);
 
 static ov_obj_t framebufferdisplay_get_rotation(ov_obj_t self_in) {
-    return OV_OBJ_NEW_SMALL_INT(native(self_in)->core.rotation);
+    return displayio_display_get_rotation(&native(self_in)->core);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(framebufferdisplay_get_rotation_obj, framebufferdisplay_get_rotation);
 
 static ov_obj_t framebufferdisplay_set_rotation(ov_obj_t self_in, ov_obj_t value) {
-    ov_int_t rotation = ov_obj_get_int(value);
-    if (rotation % 90 != 0) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Display rotation must be in 90 degree increments"));
-    }
-    displayio_display_core_change_rotation(&native(self_in)->core, (int)(((rotation % 360) + 360) % 360));
+    displayio_display_set_rotation(&native(self_in)->core, value);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(framebufferdisplay_set_rotation_obj, framebufferdisplay_set_rotation);
@@ -149,20 +85,12 @@ static OV_PROPERTY_GETSET(framebufferdisplay_rotation_obj, (ov_rom_obj_t)&frameb
     (ov_rom_obj_t)&framebufferdisplay_set_rotation_obj);
 
 static ov_obj_t framebufferdisplay_get_root_group(ov_obj_t self_in) {
-    displayio_group_t *group = native(self_in)->core.current_group;
-    return group == nullptr ? ov_const_none : OV_OBJ_FROM_PTR(group);
+    return displayio_display_get_root_group(&native(self_in)->core);
 }
 static OV_DEFINE_CONST_FUN_OBJ_1(framebufferdisplay_get_root_group_obj, framebufferdisplay_get_root_group);
 
 static ov_obj_t framebufferdisplay_set_root_group(ov_obj_t self_in, ov_obj_t group_in) {
-    framebufferio_framebufferdisplay_obj_t *self = native(self_in);
-    displayio_group_t *group = nullptr;
-    if (group_in != ov_const_none) {
-        group = (displayio_group_t *)OV_OBJ_TO_PTR(ov_arg_validate_type(group_in, &displayio_group_type, OV_QSTR_root_group));
-    }
-    if (!displayio_display_core_set_root_group(&self->core, group)) {
-        ov_raise_ValueError(OV_ERROR_TEXT("Group already used"));
-    }
+    displayio_display_set_root_group_or_raise(&native(self_in)->core, group_in);
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(framebufferdisplay_set_root_group_obj, framebufferdisplay_set_root_group);
@@ -188,7 +116,7 @@ static OV_DEFINE_CONST_FUN_OBJ_1(framebufferdisplay_get_framebuffer_obj, framebu
 static OV_PROPERTY_GETTER(framebufferdisplay_framebuffer_obj, (ov_rom_obj_t)&framebufferdisplay_get_framebuffer_obj);
 
 static const ov_rom_map_elem_t framebufferdisplay_locals_dict_table[] = {
-    {OV_ROM_QSTR(OV_QSTR_show), OV_ROM_PTR(&framebufferdisplay_show_obj)},
+    {OV_ROM_QSTR(OV_QSTR_show), OV_ROM_PTR(&displayio_display_show_obj)},
     {OV_ROM_QSTR(OV_QSTR_refresh), OV_ROM_PTR(&framebufferdisplay_refresh_obj)},
     {OV_ROM_QSTR(OV_QSTR_fill_row), OV_ROM_PTR(&framebufferdisplay_fill_row_obj)},
     {OV_ROM_QSTR(OV_QSTR_auto_refresh), OV_ROM_PTR(&framebufferdisplay_auto_refresh_obj)},

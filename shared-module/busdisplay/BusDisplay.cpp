@@ -8,12 +8,9 @@
 #include "py/ovhal.h"
 #include "py/runtime.h"
 #include "shared-bindings/microcontroller/Pin.h"
-#include "supervisor/port_heap.h"
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/display.h"
 #include "supervisor/shared/tick.h"
-
-#define BUFFER_WORDS (128)
 
 // Waits for the bus, running background work; false when a keyboard interrupt came first.
 static bool wait_for_transaction(busdisplay_busdisplay_obj_t *self) {
@@ -103,9 +100,7 @@ void common_hal_busdisplay_busdisplay_construct(busdisplay_busdisplay_obj_t *sel
     }
     common_hal_busdisplay_busdisplay_set_brightness(self, brightness);
 
-    if (!kelvantir_splash.in_group) {
-        common_hal_busdisplay_busdisplay_set_root_group(self, &kelvantir_splash);
-    }
+    displayio_display_core_show_terminal_group(&self->core);
     common_hal_busdisplay_busdisplay_set_auto_refresh(self, auto_refresh);
 }
 
@@ -147,15 +142,7 @@ bool common_hal_busdisplay_busdisplay_get_auto_refresh(busdisplay_busdisplay_obj
 }
 
 void common_hal_busdisplay_busdisplay_set_auto_refresh(busdisplay_busdisplay_obj_t *self, bool auto_refresh) {
-    self->first_manual_refresh = !auto_refresh;
-    if (auto_refresh != self->auto_refresh) {
-        if (auto_refresh) {
-            supervisor_enable_tick();
-        } else {
-            supervisor_disable_tick();
-        }
-    }
-    self->auto_refresh = auto_refresh;
+    displayio_display_core_set_auto_refresh(&self->auto_refresh, &self->first_manual_refresh, auto_refresh);
 }
 
 int16_t common_hal_busdisplay_busdisplay_get_rotation(busdisplay_busdisplay_obj_t *self) {
@@ -192,73 +179,20 @@ static bool refresh_area(busdisplay_busdisplay_obj_t *self, const displayio_area
     if (!displayio_display_core_clip_area(&self->core, area, &clipped)) {
         return true;
     }
-    const _displayio_colorspace_t *cs = &self->core.colorspace;
-    uint32_t depth = cs->depth;
-    uint32_t pixels_per_word = 32 / depth;
-    uint32_t width = displayio_area_width(&clipped);
-    uint32_t height = displayio_area_height(&clipped);
-    uint32_t rows_per_buffer = height;
-    uint32_t pixels_per_buffer = displayio_area_size(&clipped);
-    uint32_t subrectangles = 1;
-    uint32_t buffer_words = BUFFER_WORDS;
-    if (self->bus.SH1107_addressing) {
-        rows_per_buffer = 8;
-        subrectangles = height / 8;
-        pixels_per_buffer = 8 * width;
-    } else if (pixels_per_buffer > BUFFER_WORDS * pixels_per_word) {
-        rows_per_buffer = BUFFER_WORDS * pixels_per_word / width;
-        if (rows_per_buffer == 0) {
-            rows_per_buffer = 1;
-        }
-        if (depth < 8 && !cs->pixels_in_byte_share_row) {
-            uint32_t pixels_per_byte = 8 / depth;
-            if (rows_per_buffer % pixels_per_byte != 0) {
-                rows_per_buffer -= rows_per_buffer % pixels_per_byte;
-            }
-        }
-        subrectangles = height / rows_per_buffer;
-        if (height % rows_per_buffer != 0) {
-            subrectangles++;
-        }
-        pixels_per_buffer = rows_per_buffer * width;
-        buffer_words = (pixels_per_buffer + pixels_per_word - 1) / pixels_per_word;
+    uint32_t depth = self->core.colorspace.depth;
+    displayio_strip_plan_t plan;
+    displayio_display_core_plan_strips(&self->core, &clipped, self->bus.SH1107_addressing, &plan);
+    displayio_strip_buffers_t buffers;
+    if (!displayio_strip_buffers_init(&buffers, &plan)) {
+        return true;
     }
-    uint32_t mask_words = pixels_per_buffer / 32 + 1;
-
-    // A strip of one row wider than the buffer (very wide panels) takes memory from the port.
-    uint32_t stack_buffer[BUFFER_WORDS];
-    uint32_t stack_mask[BUFFER_WORDS + 1];
-    uint32_t *buffer = stack_buffer;
-    uint32_t *mask = stack_mask;
-    if (buffer_words > BUFFER_WORDS || mask_words > BUFFER_WORDS + 1) {
-        buffer = (uint32_t *)port_malloc(buffer_words * 4 + mask_words * 4, false);
-        if (buffer == nullptr) {
-            return true;
-        }
-        mask = buffer + buffer_words;
-    }
-
     bool completed = true;
-    for (uint32_t j = 0; j < subrectangles; j++) {
-        displayio_area_t subrect = {
-            .x1 = clipped.x1,
-            .y1 = (int16_t)(clipped.y1 + rows_per_buffer * j),
-            .x2 = clipped.x2,
-            .y2 = (int16_t)(clipped.y1 + rows_per_buffer * (j + 1)),
-            .next = nullptr,
-        };
-        if (subrect.y2 > clipped.y2) {
-            subrect.y2 = clipped.y2;
-        }
-        if (subrect.y2 <= subrect.y1) {
-            break;
-        }
-        uint32_t pixels = displayio_area_size(&subrect);
+    displayio_area_t strip;
+    for (uint32_t j = 0; displayio_display_core_start_strip(&plan, &clipped, j, &buffers, &strip); j++) {
+        uint32_t pixels = displayio_area_size(&strip);
         uint32_t bytes = depth >= 8 ? pixels * (depth / 8) : pixels / (8 / depth);
-        memset(mask, 0, mask_words * sizeof(uint32_t));
-        memset(buffer, 0, buffer_words * sizeof(uint32_t));
-        displayio_display_core_fill_area(&self->core, &subrect, mask, buffer);
-        displayio_display_bus_set_region_to_update(&self->bus, &self->core, &subrect);
+        displayio_display_core_fill_area(&self->core, &strip, buffers.mask, buffers.buffer);
+        displayio_display_bus_set_region_to_update(&self->bus, &self->core, &strip);
         if (!displayio_display_bus_begin_transaction(&self->bus)) {
             completed = false;
             break;
@@ -266,14 +200,12 @@ static bool refresh_area(busdisplay_busdisplay_obj_t *self, const displayio_area
         if (!self->bus.data_as_commands) {
             self->bus.send(self->bus.bus, DISPLAY_COMMAND, CHIP_SELECT_TOGGLE_EVERY_BYTE, &self->write_ram_command, 1);
         }
-        self->bus.send(self->bus.bus, DISPLAY_DATA, CHIP_SELECT_UNTOUCHED, (const uint8_t *)buffer, bytes);
+        self->bus.send(self->bus.bus, DISPLAY_DATA, CHIP_SELECT_UNTOUCHED, (const uint8_t *)buffers.buffer, bytes);
         displayio_display_bus_end_transaction(&self->bus);
         // USB and the like keep working through a long refresh.
         background_callback_run_all();
     }
-    if (buffer != stack_buffer) {
-        port_free(buffer);
-    }
+    displayio_strip_buffers_release(&buffers);
     displayio_display_bus_flush(&self->bus);
     return completed;
 }
@@ -293,44 +225,16 @@ static void refresh_display(busdisplay_busdisplay_obj_t *self) {
 
 bool common_hal_busdisplay_busdisplay_refresh(busdisplay_busdisplay_obj_t *self, uint32_t target_ms_per_frame,
     uint32_t maximum_ms_per_real_frame) {
-    uint64_t now = supervisor_ticks_ms64();
-    if (!self->auto_refresh && !self->first_manual_refresh && target_ms_per_frame != BUSDISPLAY_NO_FRAME_LIMIT) {
-        uint64_t since_real = now - self->core.last_refresh;
-        if (since_real > maximum_ms_per_real_frame) {
-            ov_raise_RuntimeError(OV_ERROR_TEXT("Below minimum frame rate"));
-        }
-        uint64_t since_call = now - self->last_refresh_call;
-        self->last_refresh_call = now;
-        if (since_call > target_ms_per_frame) {
-            return false;
-        }
-        uint64_t remaining = target_ms_per_frame - (since_real % target_ms_per_frame);
-        while (supervisor_ticks_ms64() - self->last_refresh_call < remaining) {
-            background_callback_run_all();
-        }
-    } else {
-        // Every manual refresh is a call the next paced one is measured from.
-        self->last_refresh_call = now;
+    if (!displayio_display_core_pace_frame(&self->core, self->auto_refresh, &self->first_manual_refresh,
+        &self->last_refresh_call, target_ms_per_frame, maximum_ms_per_real_frame)) {
+        return false;
     }
-    self->first_manual_refresh = false;
     refresh_display(self);
     return true;
 }
 
-void common_hal_busdisplay_busdisplay_fill_row(busdisplay_busdisplay_obj_t *self, uint16_t y,
-    uint32_t *buffer, uint32_t *mask) {
-    displayio_area_t row = {
-        .x1 = 0,
-        .y1 = (int16_t)y,
-        .x2 = (int16_t)self->core.width,
-        .y2 = (int16_t)(y + 1),
-        .next = nullptr,
-    };
-    displayio_display_core_fill_area(&self->core, &row, mask, buffer);
-}
-
 void busdisplay_busdisplay_background(busdisplay_busdisplay_obj_t *self) {
-    if (self->auto_refresh && supervisor_ticks_ms64() - self->core.last_refresh > self->native_ms_per_frame) {
+    if (displayio_display_core_frame_due(&self->core, self->auto_refresh, self->native_ms_per_frame)) {
         refresh_display(self);
     }
 }
@@ -350,12 +254,7 @@ void release_busdisplay(busdisplay_busdisplay_obj_t *self) {
 
 void reset_busdisplay(busdisplay_busdisplay_obj_t *self) {
     common_hal_busdisplay_busdisplay_set_auto_refresh(self, true);
-    supervisor_terminal_move_home();
-    supervisor_stop_terminal();
-    supervisor_start_terminal(self->core.width, self->core.height);
-    if (!kelvantir_splash.in_group) {
-        common_hal_busdisplay_busdisplay_set_root_group(self, &kelvantir_splash);
-    }
+    displayio_display_core_restart_terminal(&self->core);
 }
 
 void busdisplay_busdisplay_collect_ptrs(busdisplay_busdisplay_obj_t *self) {

@@ -5,6 +5,9 @@
 #include <string.h>
 
 #include "py/gc.h"
+#include "py/runtime.h"
+#include "supervisor/port_heap.h"
+#include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/display.h"
 #include "supervisor/shared/tick.h"
 
@@ -194,4 +197,153 @@ uint16_t displayio_display_core_get_width(displayio_display_core_t *self) {
 
 uint16_t displayio_display_core_get_height(displayio_display_core_t *self) {
     return self->height;
+}
+
+void displayio_display_core_fill_row(displayio_display_core_t *self, uint16_t y, uint32_t *buffer, uint32_t *mask) {
+    displayio_area_t row = {
+        .x1 = 0,
+        .y1 = (int16_t)y,
+        .x2 = (int16_t)self->width,
+        .y2 = (int16_t)(y + 1),
+        .next = nullptr,
+    };
+    displayio_display_core_fill_area(self, &row, mask, buffer);
+}
+
+void displayio_display_core_show_terminal_group(displayio_display_core_t *self) {
+    if (!kelvantir_splash.in_group) {
+        displayio_display_core_set_root_group(self, &kelvantir_splash);
+    }
+}
+
+void displayio_display_core_restart_terminal(displayio_display_core_t *self) {
+    supervisor_terminal_move_home();
+    supervisor_stop_terminal();
+    supervisor_start_terminal(self->width, self->height);
+    displayio_display_core_show_terminal_group(self);
+}
+
+void displayio_display_core_set_auto_refresh(bool *auto_refresh, bool *first_manual_refresh, bool value) {
+    *first_manual_refresh = !value;
+    if (value != *auto_refresh) {
+        if (value) {
+            supervisor_enable_tick();
+        } else {
+            supervisor_disable_tick();
+        }
+    }
+    *auto_refresh = value;
+}
+
+bool displayio_display_core_frame_due(const displayio_display_core_t *self, bool auto_refresh, uint16_t ms_per_frame) {
+    return auto_refresh && supervisor_ticks_ms64() - self->last_refresh > ms_per_frame;
+}
+
+static bool pace_frame(displayio_display_core_t *self, bool paced, uint64_t *last_refresh_call,
+    uint32_t target_ms_per_frame, uint32_t maximum_ms_per_real_frame) {
+    uint64_t now = supervisor_ticks_ms64();
+    if (!paced || target_ms_per_frame == DISPLAYIO_NO_FRAME_LIMIT) {
+        // Every manual refresh is a call the next paced one is measured from.
+        *last_refresh_call = now;
+        return true;
+    }
+    uint64_t since_real = now - self->last_refresh;
+    if (since_real > maximum_ms_per_real_frame) {
+        ov_raise_RuntimeError(OV_ERROR_TEXT("Below minimum frame rate"));
+    }
+    uint64_t since_call = now - *last_refresh_call;
+    *last_refresh_call = now;
+    if (since_call > target_ms_per_frame) {
+        return false;
+    }
+    uint64_t remaining = target_ms_per_frame - (since_real % target_ms_per_frame);
+    while (supervisor_ticks_ms64() - *last_refresh_call < remaining) {
+        background_callback_run_all();
+    }
+    return true;
+}
+
+bool displayio_display_core_pace_frame(displayio_display_core_t *self, bool auto_refresh, bool *first_manual_refresh,
+    uint64_t *last_refresh_call, uint32_t target_ms_per_frame, uint32_t maximum_ms_per_real_frame) {
+    if (!pace_frame(self, !auto_refresh && !*first_manual_refresh, last_refresh_call, target_ms_per_frame,
+        maximum_ms_per_real_frame)) {
+        return false;
+    }
+    *first_manual_refresh = false;
+    return true;
+}
+
+void displayio_display_core_plan_strips(const displayio_display_core_t *self, const displayio_area_t *clipped,
+    bool pages, displayio_strip_plan_t *plan) {
+    const _displayio_colorspace_t *cs = &self->colorspace;
+    uint32_t depth = cs->depth;
+    uint32_t pixels_per_word = depth >= 32 ? 1 : 32 / depth;
+    uint32_t width = displayio_area_width(clipped);
+    uint32_t height = displayio_area_height(clipped);
+    uint32_t pixels_per_strip = displayio_area_size(clipped);
+    plan->rows = height;
+    plan->count = 1;
+    plan->buffer_words = DISPLAYIO_STRIP_BUFFER_WORDS;
+    if (pages) {
+        plan->rows = 8;
+        plan->count = height / 8;
+        pixels_per_strip = 8 * width;
+    } else if (pixels_per_strip > DISPLAYIO_STRIP_BUFFER_WORDS * pixels_per_word) {
+        uint32_t rows = DISPLAYIO_STRIP_BUFFER_WORDS * pixels_per_word / width;
+        if (rows == 0) {
+            rows = 1;
+        }
+        if (depth < 8 && !cs->pixels_in_byte_share_row) {
+            uint32_t pixels_per_byte = 8 / depth;
+            if (rows % pixels_per_byte != 0) {
+                rows -= rows % pixels_per_byte;
+            }
+        }
+        plan->rows = rows;
+        plan->count = (height + rows - 1) / rows;
+        pixels_per_strip = rows * width;
+        plan->buffer_words = (pixels_per_strip + pixels_per_word - 1) / pixels_per_word;
+    }
+    plan->mask_words = pixels_per_strip / 32 + 1;
+}
+
+bool displayio_strip_buffers_init(displayio_strip_buffers_t *self, const displayio_strip_plan_t *plan) {
+    self->buffer = self->stack_buffer;
+    self->mask = self->stack_mask;
+    if (plan->buffer_words > DISPLAYIO_STRIP_BUFFER_WORDS || plan->mask_words > DISPLAYIO_STRIP_BUFFER_WORDS + 1) {
+        self->buffer = (uint32_t *)port_malloc((plan->buffer_words + plan->mask_words) * 4, false);
+        if (self->buffer == nullptr) {
+            return false;
+        }
+        self->mask = self->buffer + plan->buffer_words;
+    }
+    return true;
+}
+
+void displayio_strip_buffers_release(displayio_strip_buffers_t *self) {
+    if (self->buffer != self->stack_buffer) {
+        port_free(self->buffer);
+    }
+    self->buffer = self->stack_buffer;
+}
+
+bool displayio_display_core_start_strip(const displayio_strip_plan_t *plan, const displayio_area_t *clipped,
+    uint32_t j, displayio_strip_buffers_t *buffers, displayio_area_t *strip) {
+    if (j >= plan->count) {
+        return false;
+    }
+    strip->x1 = clipped->x1;
+    strip->y1 = (int16_t)(clipped->y1 + plan->rows * j);
+    strip->x2 = clipped->x2;
+    strip->y2 = (int16_t)(clipped->y1 + plan->rows * (j + 1));
+    strip->next = nullptr;
+    if (strip->y2 > clipped->y2) {
+        strip->y2 = clipped->y2;
+    }
+    if (strip->y2 <= strip->y1) {
+        return false;
+    }
+    memset(buffers->mask, 0, plan->mask_words * sizeof(uint32_t));
+    memset(buffers->buffer, 0, plan->buffer_words * sizeof(uint32_t));
+    return true;
 }

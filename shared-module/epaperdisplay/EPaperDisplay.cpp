@@ -14,8 +14,6 @@
 #include "supervisor/shared/display.h"
 #include "supervisor/shared/tick.h"
 
-#define BUFFER_WORDS (128)
-
 static bool has_busy_pin(const epaperdisplay_epaperdisplay_obj_t *self) {
     return self->busy.base.type == &digitalio_digitalinout_type;
 }
@@ -159,9 +157,7 @@ void common_hal_epaperdisplay_epaperdisplay_construct(epaperdisplay_epaperdispla
         self->busy.base.type = &digitalio_digitalinout_type;
         common_hal_never_reset_pin(args->busy_pin);
     }
-    if (!kelvantir_splash.in_group) {
-        displayio_display_core_set_root_group(&self->core, &kelvantir_splash);
-    }
+    displayio_display_core_show_terminal_group(&self->core);
 }
 
 static bool start_refresh(epaperdisplay_epaperdisplay_obj_t *self) {
@@ -230,7 +226,7 @@ static void clean_area(epaperdisplay_epaperdisplay_obj_t *self) {
         self->bus.send(self->bus.bus, DISPLAY_COMMAND, self->chip_select, &command, 1);
         displayio_display_bus_end_transaction(&self->bus);
     }
-    uint8_t row[BUFFER_WORDS * 4];
+    uint8_t row[DISPLAYIO_STRIP_BUFFER_WORDS * 4];
     memset(row, 0x77, sizeof(row));
     uint32_t row_bytes = self->core.area.x2 / 2u;
     for (int y = 0; y < self->core.area.y2; y++) {
@@ -250,37 +246,36 @@ static void clean_area(epaperdisplay_epaperdisplay_obj_t *self) {
     }
 }
 
+static void write_planes(epaperdisplay_epaperdisplay_obj_t *self, displayio_area_t *clipped,
+    const displayio_strip_plan_t *plan, displayio_strip_buffers_t *buffers);
+
 // Writes one area into each RAM plane; false when the bus was busy and the area was given up.
 static void refresh_area(epaperdisplay_epaperdisplay_obj_t *self, const displayio_area_t *area) {
     displayio_area_t clipped;
     if (!displayio_display_core_clip_area(&self->core, area, &clipped)) {
         return;
     }
+    // Panels pack a byte's pixels along a row, so strips need no rounding to whole bytes.
+    displayio_strip_plan_t plan;
+    displayio_display_core_plan_strips(&self->core, &clipped, false, &plan);
+    displayio_strip_buffers_t buffers;
+    if (displayio_strip_buffers_init(&buffers, &plan)) {
+        write_planes(self, &clipped, &plan, &buffers);
+        displayio_strip_buffers_release(&buffers);
+    }
+}
+
+// Each RAM plane of one clipped area, strip by strip; stops when the bus is busy.
+static void write_planes(epaperdisplay_epaperdisplay_obj_t *self, displayio_area_t *clipped,
+    const displayio_strip_plan_t *plan, displayio_strip_buffers_t *buffers) {
     _displayio_colorspace_t *cs = &self->core.colorspace;
     uint32_t depth = cs->depth;
-    uint32_t pixels_per_word = 32 / depth;
-    uint32_t width = displayio_area_width(&clipped);
-    uint32_t height = displayio_area_height(&clipped);
-    uint32_t rows_per_buffer = height;
-    uint32_t subrectangles = 1;
-    if (displayio_area_size(&clipped) > BUFFER_WORDS * pixels_per_word) {
-        rows_per_buffer = BUFFER_WORDS * pixels_per_word / width;
-        if (rows_per_buffer == 0) {
-            rows_per_buffer = 1;
-        }
-        subrectangles = (height + rows_per_buffer - 1) / rows_per_buffer;
-    }
-    // Rows wider than the buffer (one row does not fit) are not drawn: the strip would overrun it.
-    if (rows_per_buffer * width > BUFFER_WORDS * pixels_per_word) {
-        return;
-    }
-    uint32_t buffer[BUFFER_WORDS];
-    uint32_t mask[BUFFER_WORDS + 1]; // one bit a pixel: 32 pixels a word at depth 1
-
+    uint32_t *buffer = buffers->buffer;
+    uint32_t *mask = buffers->mask;
     int passes = self->write_color_ram_command != DISPLAY_NO_COMMAND ? 2 : 1;
     for (int pass = 0; pass < passes; pass++) {
         if (self->bus.row_command != DISPLAY_NO_COMMAND) {
-            displayio_display_bus_set_region_to_update(&self->bus, &self->core, &clipped);
+            displayio_display_bus_set_region_to_update(&self->bus, &self->core, clipped);
         }
         if (!displayio_display_bus_begin_transaction(&self->bus)) {
             return;
@@ -289,23 +284,9 @@ static void refresh_area(epaperdisplay_epaperdisplay_obj_t *self, const displayi
         self->bus.send(self->bus.bus, DISPLAY_COMMAND, self->chip_select, &command, 1);
         displayio_display_bus_end_transaction(&self->bus);
 
-        for (uint32_t j = 0; j < subrectangles; j++) {
-            displayio_area_t subrect = {
-                .x1 = clipped.x1,
-                .y1 = (int16_t)(clipped.y1 + rows_per_buffer * j),
-                .x2 = clipped.x2,
-                .y2 = (int16_t)(clipped.y1 + rows_per_buffer * (j + 1)),
-                .next = nullptr,
-            };
-            if (subrect.y2 > clipped.y2) {
-                subrect.y2 = clipped.y2;
-            }
-            if (subrect.y2 <= subrect.y1) {
-                break;
-            }
+        displayio_area_t subrect;
+        for (uint32_t j = 0; displayio_display_core_start_strip(plan, clipped, j, buffers, &subrect); j++) {
             uint32_t bytes = displayio_area_size(&subrect) / (8 / depth);
-            memset(mask, 0, sizeof(mask));
-            memset(buffer, 0, sizeof(buffer));
             if (!self->acep) {
                 cs->grayscale_bit = 7;
                 cs->grayscale = true;
@@ -327,7 +308,7 @@ static void refresh_area(epaperdisplay_epaperdisplay_obj_t *self, const displayi
                 invert = self->color_bits_inverted;
             }
             if (invert) {
-                for (uint32_t k = 0; k < BUFFER_WORDS; k++) {
+                for (uint32_t k = 0; k < plan->buffer_words; k++) {
                     buffer[k] = ~buffer[k];
                 }
             }
@@ -377,9 +358,7 @@ bool common_hal_epaperdisplay_epaperdisplay_refresh(epaperdisplay_epaperdisplay_
 }
 
 void epaperdisplay_epaperdisplay_reset(epaperdisplay_epaperdisplay_obj_t *self) {
-    if (!kelvantir_splash.in_group) {
-        displayio_display_core_set_root_group(&self->core, &kelvantir_splash);
-    }
+    displayio_display_core_show_terminal_group(&self->core);
     self->core.full_refresh = true;
 }
 

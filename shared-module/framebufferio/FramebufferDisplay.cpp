@@ -12,7 +12,6 @@
 #include "supervisor/shared/display.h"
 #include "supervisor/shared/tick.h"
 
-#define BUFFER_WORDS (128)
 #define STACK_DIRTY_ROWS (1024)
 
 static int proto_int(ov_obj_t fb, framebuffer_get_int_fun fn, int fallback) {
@@ -67,9 +66,7 @@ void common_hal_framebufferio_framebufferdisplay_construct(framebufferio_framebu
     if (rotation != 0) {
         displayio_display_core_change_rotation(&self->core, rotation);
     }
-    if (!kelvantir_splash.in_group) {
-        displayio_display_core_set_root_group(&self->core, &kelvantir_splash);
-    }
+    displayio_display_core_show_terminal_group(&self->core);
     common_hal_framebufferio_framebufferdisplay_set_auto_refresh(self, auto_refresh);
 }
 
@@ -86,41 +83,11 @@ static void refresh_area(framebufferio_framebufferdisplay_obj_t *self, const dis
         clipped.x1 = (int16_t)(clipped.x1 / (int)ppb * (int)ppb);
         clipped.x2 = (int16_t)((clipped.x2 + (int)ppb - 1) / (int)ppb * (int)ppb);
     }
-    uint32_t pixels_per_word = depth >= 32 ? 1 : 32 / depth;
-    uint32_t width = displayio_area_width(&clipped);
-    uint32_t height = displayio_area_height(&clipped);
-    uint32_t rows_per_buffer = height;
-    uint32_t pixels_per_buffer = displayio_area_size(&clipped);
-    uint32_t subrectangles = 1;
-    uint32_t buffer_words = BUFFER_WORDS;
-    if (pixels_per_buffer > BUFFER_WORDS * pixels_per_word) {
-        rows_per_buffer = BUFFER_WORDS * pixels_per_word / width;
-        if (rows_per_buffer == 0) {
-            rows_per_buffer = 1;
-        }
-        if (depth < 8 && !cs->pixels_in_byte_share_row) {
-            uint32_t pixels_per_byte = 8 / depth;
-            if (rows_per_buffer % pixels_per_byte != 0) {
-                rows_per_buffer -= rows_per_buffer % pixels_per_byte;
-            }
-        }
-        subrectangles = (height + rows_per_buffer - 1) / rows_per_buffer;
-        pixels_per_buffer = rows_per_buffer * width;
-        buffer_words = (pixels_per_buffer + pixels_per_word - 1) / pixels_per_word;
-    }
-    uint32_t mask_words = pixels_per_buffer / 32 + 1;
-
-    uint32_t stack_buffer[BUFFER_WORDS];
-    uint32_t stack_mask[BUFFER_WORDS + 1];
-    uint32_t *buffer = stack_buffer;
-    uint32_t *mask = stack_mask;
-    if (buffer_words > BUFFER_WORDS || mask_words > BUFFER_WORDS + 1) {
-        // One row wider than the buffer (very wide panels): memory from the port.
-        buffer = (uint32_t *)port_malloc((buffer_words + mask_words) * 4, false);
-        if (buffer == nullptr) {
-            return;
-        }
-        mask = buffer + buffer_words;
+    displayio_strip_plan_t plan;
+    displayio_display_core_plan_strips(&self->core, &clipped, false, &plan);
+    displayio_strip_buffers_t buffers;
+    if (!displayio_strip_buffers_init(&buffers, &plan)) {
+        return;
     }
 
     // Byte-widened areas may reach past the panel's last pixel byte: the copy stops at the row's
@@ -128,7 +95,7 @@ static void refresh_area(framebufferio_framebufferdisplay_obj_t *self, const dis
     uint32_t row_limit = row_pixel_bytes(self);
     uint8_t *fb = (uint8_t *)self->bufinfo.buf;
     int32_t x_offset = (int32_t)clipped.x1 * (int32_t)depth / 8;
-    uint32_t row_bytes = width * depth / 8;
+    uint32_t row_bytes = displayio_area_width(&clipped) * depth / 8;
     if (x_offset < 0) {
         x_offset = 0;
     }
@@ -138,25 +105,11 @@ static void refresh_area(framebufferio_framebufferdisplay_obj_t *self, const dis
     }
     uint16_t rows = panel_rows(self);
 
-    for (uint32_t j = 0; j < subrectangles; j++) {
-        displayio_area_t subrect = {
-            .x1 = clipped.x1,
-            .y1 = (int16_t)(clipped.y1 + rows_per_buffer * j),
-            .x2 = clipped.x2,
-            .y2 = (int16_t)(clipped.y1 + rows_per_buffer * (j + 1)),
-            .next = nullptr,
-        };
-        if (subrect.y2 > clipped.y2) {
-            subrect.y2 = clipped.y2;
-        }
-        if (subrect.y2 <= subrect.y1) {
-            break;
-        }
-        memset(mask, 0, mask_words * sizeof(uint32_t));
-        memset(buffer, 0, buffer_words * sizeof(uint32_t));
-        displayio_display_core_fill_area(&self->core, &subrect, mask, buffer);
-        const uint8_t *src = (const uint8_t *)buffer;
-        for (int16_t y = subrect.y1; y < subrect.y2; y++, src += row_bytes) {
+    displayio_area_t strip;
+    for (uint32_t j = 0; displayio_display_core_start_strip(&plan, &clipped, j, &buffers, &strip); j++) {
+        displayio_display_core_fill_area(&self->core, &strip, buffers.mask, buffers.buffer);
+        const uint8_t *src = (const uint8_t *)buffers.buffer;
+        for (int16_t y = strip.y1; y < strip.y2; y++, src += row_bytes) {
             if (y < 0 || y >= rows) {
                 continue;
             }
@@ -168,9 +121,7 @@ static void refresh_area(framebufferio_framebufferdisplay_obj_t *self, const dis
         }
         background_callback_run_all();
     }
-    if (buffer != stack_buffer) {
-        port_free(buffer);
-    }
+    displayio_strip_buffers_release(&buffers);
 }
 
 static void refresh_display(framebufferio_framebufferdisplay_obj_t *self) {
@@ -203,25 +154,10 @@ static void refresh_display(framebufferio_framebufferdisplay_obj_t *self) {
 
 bool common_hal_framebufferio_framebufferdisplay_refresh(framebufferio_framebufferdisplay_obj_t *self,
     uint32_t target_ms_per_frame, uint32_t maximum_ms_per_real_frame) {
-    uint64_t now = supervisor_ticks_ms64();
-    if (!self->auto_refresh && !self->first_manual_refresh && target_ms_per_frame != FRAMEBUFFERIO_NO_FRAME_LIMIT) {
-        uint64_t since_real = now - self->core.last_refresh;
-        if (since_real > maximum_ms_per_real_frame) {
-            ov_raise_RuntimeError(OV_ERROR_TEXT("Below minimum frame rate"));
-        }
-        uint64_t since_call = now - self->last_refresh_call;
-        self->last_refresh_call = now;
-        if (since_call > target_ms_per_frame) {
-            return false;
-        }
-        uint64_t remaining = target_ms_per_frame - (since_real % target_ms_per_frame);
-        while (supervisor_ticks_ms64() - self->last_refresh_call < remaining) {
-            background_callback_run_all();
-        }
-    } else {
-        self->last_refresh_call = now;
+    if (!displayio_display_core_pace_frame(&self->core, self->auto_refresh, &self->first_manual_refresh,
+        &self->last_refresh_call, target_ms_per_frame, maximum_ms_per_real_frame)) {
+        return false;
     }
-    self->first_manual_refresh = false;
     refresh_display(self);
     return true;
 }
@@ -231,15 +167,7 @@ bool common_hal_framebufferio_framebufferdisplay_get_auto_refresh(framebufferio_
 }
 
 void common_hal_framebufferio_framebufferdisplay_set_auto_refresh(framebufferio_framebufferdisplay_obj_t *self, bool auto_refresh) {
-    self->first_manual_refresh = !auto_refresh;
-    if (auto_refresh != self->auto_refresh) {
-        if (auto_refresh) {
-            supervisor_enable_tick();
-        } else {
-            supervisor_disable_tick();
-        }
-    }
-    self->auto_refresh = auto_refresh;
+    displayio_display_core_set_auto_refresh(&self->auto_refresh, &self->first_manual_refresh, auto_refresh);
 }
 
 ov_float_t common_hal_framebufferio_framebufferdisplay_get_brightness(framebufferio_framebufferdisplay_obj_t *self) {
@@ -252,32 +180,15 @@ bool common_hal_framebufferio_framebufferdisplay_set_brightness(framebufferio_fr
     return proto->set_brightness != nullptr && proto->set_brightness(self->framebuffer, brightness);
 }
 
-void common_hal_framebufferio_framebufferdisplay_fill_row(framebufferio_framebufferdisplay_obj_t *self, uint16_t y,
-    uint32_t *buffer, uint32_t *mask) {
-    displayio_area_t row = {
-        .x1 = 0,
-        .y1 = (int16_t)y,
-        .x2 = (int16_t)self->core.width,
-        .y2 = (int16_t)(y + 1),
-        .next = nullptr,
-    };
-    displayio_display_core_fill_area(&self->core, &row, mask, buffer);
-}
-
 void framebufferio_framebufferdisplay_background(framebufferio_framebufferdisplay_obj_t *self) {
-    if (self->auto_refresh && supervisor_ticks_ms64() - self->core.last_refresh > self->native_ms_per_frame) {
+    if (displayio_display_core_frame_due(&self->core, self->auto_refresh, self->native_ms_per_frame)) {
         refresh_display(self);
     }
 }
 
 void framebufferio_framebufferdisplay_reset(framebufferio_framebufferdisplay_obj_t *self) {
     common_hal_framebufferio_framebufferdisplay_set_auto_refresh(self, true);
-    supervisor_terminal_move_home();
-    supervisor_stop_terminal();
-    supervisor_start_terminal(self->core.width, self->core.height);
-    if (!kelvantir_splash.in_group) {
-        displayio_display_core_set_root_group(&self->core, &kelvantir_splash);
-    }
+    displayio_display_core_restart_terminal(&self->core);
     self->core.full_refresh = true;
 }
 

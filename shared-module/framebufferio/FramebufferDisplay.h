@@ -22,9 +22,6 @@ typedef struct {
 
 extern const ov_obj_type_t framebufferio_framebufferdisplay_type;
 
-// "No pacing" and "no minimum" for refresh().
-#define FRAMEBUFFERIO_NO_FRAME_LIMIT (0xFFFFFFFFu)
-
 void common_hal_framebufferio_framebufferdisplay_construct(framebufferio_framebufferdisplay_obj_t *self,
     ov_obj_t framebuffer, uint16_t rotation, bool auto_refresh);
 bool common_hal_framebufferio_framebufferdisplay_refresh(framebufferio_framebufferdisplay_obj_t *self,
@@ -34,8 +31,6 @@ void common_hal_framebufferio_framebufferdisplay_set_auto_refresh(framebufferio_
 // Negative when the owner offers no brightness.
 ov_float_t common_hal_framebufferio_framebufferdisplay_get_brightness(framebufferio_framebufferdisplay_obj_t *self);
 bool common_hal_framebufferio_framebufferdisplay_set_brightness(framebufferio_framebufferdisplay_obj_t *self, ov_float_t brightness);
-void common_hal_framebufferio_framebufferdisplay_fill_row(framebufferio_framebufferdisplay_obj_t *self, uint16_t y,
-    uint32_t *buffer, uint32_t *mask);
 
 void framebufferio_framebufferdisplay_background(framebufferio_framebufferdisplay_obj_t *self);
 // End of a run: auto refresh on and the supervisor's terminal shown again.
