@@ -263,15 +263,15 @@ static void skip_rest_of_tag(audiomp3_mp3file_obj_t *self) {
 }
 
 // An ID3v2 tag at the read position: "ID3", two version bytes other than 0xFF, flags with the
-// low five bits clear and a 28-bit size in four 7-bit bytes.
-static void skip_id3v2(audiomp3_mp3file_obj_t *self) {
-    refill_half(self, false);
+// low five bits clear and a 28-bit size in four 7-bit bytes. Returns whether there was one.
+static bool skip_id3v2(audiomp3_mp3file_obj_t *self, bool block) {
+    refill_half(self, block);
     lock(self);
     const uint8_t *p = self->inbuf.buf + self->inbuf.read_off;
     if (INBUF_UNREAD(self) < 10 || memcmp(p, "ID3", 3) != 0 || p[3] == 0xFF || p[4] == 0xFF || (p[5] & 0x1F) != 0 ||
         ((p[6] | p[7] | p[8] | p[9]) & 0x80) != 0) {
         unlock(self);
-        return;
+        return false;
     }
     ov_int_t tag = 10 + (((ov_int_t)p[6] << 21) | ((ov_int_t)p[7] << 14) | ((ov_int_t)p[8] << 7) | p[9]);
     ov_int_t buffered = INBUF_UNREAD(self) < tag ? INBUF_UNREAD(self) : tag;
@@ -285,6 +285,7 @@ static void skip_id3v2(audiomp3_mp3file_obj_t *self) {
             queue_refill(self);
         }
     }
+    return true;
 }
 
 // ---- Setting the file, rewinding ----------------------------------------------------------------
@@ -313,6 +314,10 @@ void common_hal_audiomp3_mp3file_set_file(audiomp3_mp3file_obj_t *self, ov_obj_t
         }
         self->other_channel = -1;
         refill_half(self, true);
+        // Tags at the start are skipped before the search: their contents (cover pictures)
+        // may hold bytes that look like a frame header.
+        while (skip_id3v2(self, true)) {
+        }
         bool found = find_sync(self, true);
         memset(self->pcm_buffer[0], 0, AUDIOMP3_PCM_BUFFER_SIZE);
         memset(self->pcm_buffer[1], 0, AUDIOMP3_PCM_BUFFER_SIZE);
@@ -354,7 +359,7 @@ static void rewind(audiomp3_mp3file_obj_t *self) {
     self->samples_decoded = 0;
     self->other_channel = -1;
     unlock(self);
-    skip_id3v2(self);
+    skip_id3v2(self, false);
     find_sync(self, false);
 }
 
@@ -492,11 +497,17 @@ void audiomp3_mp3file_reset_buffer(ov_obj_t self_in, bool single_channel_output,
     background_callback_allow();
 }
 
-// Non-blocking skip and search, on io_thread with refills; a stream error ends the input.
+// Non-blocking skip and search, on io_thread with refills; a stream error ends the input. On the
+// other thread nothing here can raise (the refills are left to io_thread), and the handler chain
+// belongs to io_thread's interpreter: no handler is installed there.
 static bool next_frame(audiomp3_mp3file_obj_t *self) {
+    if (!on_io_thread(self)) {
+        skip_id3v2(self, false);
+        return find_sync(self, false);
+    }
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
-        skip_id3v2(self);
+        skip_id3v2(self, false);
         bool found = find_sync(self, false);
         nlr_pop();
         return found;
