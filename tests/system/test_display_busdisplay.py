@@ -158,6 +158,20 @@ class Panel(unittest.TestCase):
                 self.assertEqual((out, err), ("24 20 %d\nTrue\n" % rotation, ""))
                 self.assert_image(os.path.join(self.dir, "panel.ppm"), 24, 20, rotation, scene_colour(24, 20))
 
+    def test_negative_rotation_is_the_quarter_turn_back(self):
+        # -90 at construction is 270: the same property value and the same picture.
+        out, err = self.run_board(("""
+            bus = fourwire.FourWire(spi, command=board.D9, chip_select=board.D10)
+            d = busdisplay.BusDisplay(bus, INIT, width=24, height=20, rotation=-90, auto_refresh=False)
+            print(d.width, d.height, d.rotation)
+            """, SCENE.format(w=24, h=20), """
+            d.root_group = root
+            print(d.refresh())
+            snapshot()
+            """), w=20, h=24)
+        self.assertEqual((out, err), ("24 20 270\nTrue\n", ""))
+        self.assert_image(os.path.join(self.dir, "panel.ppm"), 24, 20, 270, scene_colour(24, 20))
+
     def test_partial_refresh_sends_only_the_change(self):
         out, err = self.run_board(("""
             bus = fourwire.FourWire(spi, command=board.D9, chip_select=board.D10)

@@ -253,5 +253,18 @@ class Scenes(unittest.TestCase):
         ])
 
 
+    def test_fill_row_takes_only_a_bytearray(self):
+        out = self.run_script("""
+            fb = sharpdisplay.SharpMemoryFramebuffer(spi, board.D9, 16, 8)
+            d = framebufferio.FramebufferDisplay(fb, auto_refresh=False)
+            for buf in (memoryview(bytearray(64)), bytearray(64)):
+                try:
+                    d.fill_row(0, buf)
+                except ValueError as e:
+                    print(e)
+            """, 16, 8)
+        self.assertEqual(out.splitlines(), ["Buffer is not a bytearray.", "Display must have a 16 bit colorspace."])
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)
