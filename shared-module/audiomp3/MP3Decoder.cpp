@@ -347,12 +347,17 @@ void common_hal_audiomp3_mp3file_set_file(audiomp3_mp3file_obj_t *self, ov_obj_t
 }
 
 // Only a stream that has ended is rewound: a loop asked before the end goes on from where it is.
+// A pending request is cleared only with the new state in place: until then the other thread
+// plays silence rather than the ended stream.
 static void rewind(audiomp3_mp3file_obj_t *self) {
-    self->rewind_pending = false;
     if (!self->eof || stream_seek(self->stream, 0, 0) < 0) {
+        lock(self);
+        self->rewind_pending = false;
+        unlock(self);
         return;
     }
     lock(self);
+    self->rewind_pending = false;
     self->inbuf.read_off = self->inbuf.write_off = 0;
     self->eof = false;
     self->skip_remaining = 0;
