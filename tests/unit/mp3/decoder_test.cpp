@@ -82,7 +82,7 @@ protected:
     audiomp3_mp3file_obj_t *decoder(uint8_t *buffer = nullptr, size_t size = 0) {
         ov_obj_t arg = ov_obj_new_bytes((const byte *)mp3.data(), mp3.size());
         ov_obj_t file = ov_call_function_1(OV_OBJ_FROM_PTR(&ov_type_bytesio), arg);
-        auto *d = ov_obj_malloc(audiomp3_mp3file_obj_t, &audiomp3_mp3file_type);
+        auto *d = ov_obj_malloc_with_finaliser(audiomp3_mp3file_obj_t, &audiomp3_mp3file_type);
         common_hal_audiomp3_mp3file_construct(d, file, buffer, size);
         return d;
     }
