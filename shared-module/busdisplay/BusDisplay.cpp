@@ -242,14 +242,7 @@ void busdisplay_busdisplay_background(busdisplay_busdisplay_obj_t *self) {
 void release_busdisplay(busdisplay_busdisplay_obj_t *self) {
     common_hal_busdisplay_busdisplay_set_auto_refresh(self, false);
     release_display_core(&self->core);
-    if (has_backlight(self)) {
-        const mcu_pin_obj_t *pin = self->backlight_inout.pin;
-        common_hal_digitalio_digitalinout_deinit(&self->backlight_inout);
-        if (pin != nullptr) {
-            common_hal_reset_pin(pin);
-        }
-    }
-    self->backlight_inout.base.type = &ov_type_NoneType;
+    displayio_display_core_release_pin(&self->backlight_inout);
 }
 
 void reset_busdisplay(busdisplay_busdisplay_obj_t *self) {

@@ -6,6 +6,7 @@
 
 #include "py/gc.h"
 #include "py/runtime.h"
+#include "shared-bindings/microcontroller/Pin.h"
 #include "supervisor/port_heap.h"
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/display.h"
@@ -221,6 +222,17 @@ void displayio_display_core_restart_terminal(displayio_display_core_t *self) {
     supervisor_stop_terminal();
     supervisor_start_terminal(self->width, self->height);
     displayio_display_core_show_terminal_group(self);
+}
+
+void displayio_display_core_release_pin(digitalio_digitalinout_obj_t *io) {
+    if (io->base.type == &digitalio_digitalinout_type) {
+        const mcu_pin_obj_t *pin = io->pin;
+        common_hal_digitalio_digitalinout_deinit(io);
+        if (pin != nullptr) {
+            common_hal_reset_pin(pin);
+        }
+    }
+    io->base.type = &ov_type_NoneType;
 }
 
 void displayio_display_core_set_auto_refresh(bool *auto_refresh, bool *first_manual_refresh, bool value) {

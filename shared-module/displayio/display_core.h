@@ -5,6 +5,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "shared-bindings/digitalio/DigitalInOut.h"
 #include "shared-module/displayio/Group.h"
 #include "shared-module/displayio/area.h"
 #include "shared-module/displayio/colorspace.h"
@@ -52,6 +53,10 @@ void displayio_display_core_fill_row(displayio_display_core_t *self, uint16_t y,
 void displayio_display_core_show_terminal_group(displayio_display_core_t *self);
 // End of a run: the terminal back at the top left, restarted for the logical size, and shown.
 void displayio_display_core_restart_terminal(displayio_display_core_t *self);
+
+// Frees a pin the display drives itself (backlight, busy input): the in/out is deinitialised,
+// its pin reset for the next user, and the record marked absent (type None).
+void displayio_display_core_release_pin(digitalio_digitalinout_obj_t *io);
 
 // "No pacing" and "no minimum" for a manual refresh.
 #define DISPLAYIO_NO_FRAME_LIMIT (0xFFFFFFFFu)

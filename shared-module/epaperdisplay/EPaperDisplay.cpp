@@ -368,14 +368,7 @@ void release_epaperdisplay(epaperdisplay_epaperdisplay_obj_t *self) {
         finish_update(self);
     }
     release_display_core(&self->core);
-    if (has_busy_pin(self)) {
-        const mcu_pin_obj_t *pin = self->busy.pin;
-        common_hal_digitalio_digitalinout_deinit(&self->busy);
-        if (pin != nullptr) {
-            common_hal_reset_pin(pin);
-        }
-    }
-    self->busy.base.type = &ov_type_NoneType;
+    displayio_display_core_release_pin(&self->busy);
     const uint8_t **sequences[3] = {&self->start_sequence, &self->stop_sequence, &self->refresh_sequence};
     for (const uint8_t **seq : sequences) {
         if (*seq != nullptr) {

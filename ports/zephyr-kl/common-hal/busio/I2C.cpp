@@ -18,8 +18,7 @@ void common_hal_busio_i2c_construct(busio_i2c_obj_t *self, const struct _mcu_pin
 void common_hal_busio_i2c_construct_from_device(busio_i2c_obj_t *self, const struct i2c_device *device) {
     self->base.type = &busio_i2c_type;
     self->i2c_device = device;
-    k_mutex_init(&self->mutex);
-    self->has_lock = false;
+    kl_bus_lock_init(&self->mutex, &self->has_lock);
 }
 
 void common_hal_busio_i2c_deinit(busio_i2c_obj_t *self) {

@@ -25,8 +25,7 @@ void common_hal_busio_spi_construct(busio_spi_obj_t *self, const struct _mcu_pin
 void common_hal_busio_spi_construct_from_device(busio_spi_obj_t *self, const struct spi_device *device) {
     self->base.type = &busio_spi_type;
     self->spi_device = device;
-    k_mutex_init(&self->mutex);
-    self->has_lock = false;
+    kl_bus_lock_init(&self->mutex, &self->has_lock);
     for (struct spi_config &c : self->config) {
         c = {};
         c.frequency = 100000;

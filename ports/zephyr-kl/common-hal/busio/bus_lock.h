@@ -4,6 +4,11 @@
 
 #include "platform/kernel.h"
 
+static inline void kl_bus_lock_init(struct k_mutex *mutex, bool *has_lock) {
+    k_mutex_init(mutex);
+    *has_lock = false;
+}
+
 static inline bool kl_bus_try_lock(struct k_mutex *mutex, bool *has_lock) {
     if (*has_lock || k_mutex_lock(mutex, K_NO_WAIT) != 0) {
         return false;
