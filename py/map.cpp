@@ -21,6 +21,82 @@ static size_t get_hash_alloc_greater_or_equal_to(size_t x) {
     return (x + x / 2) | 1;
 }
 
+// How far a big hashed table's keys lie from their home slots. With linear probing and
+// growth only when every slot is live, a miss would otherwise walk to the next empty slot,
+// which in a full table is most of it. A key stored d slots past its home is found within
+// d + 1 probes, so a probe that has looked at `reach` + 1 slots without a match can stop:
+// no key equal to the one looked for (and so of the same hash) lies further on. Adding then
+// takes the first free or deleted slot from there, the slot a full probe would have taken.
+// The record is made with the table (empty, or copied with its entries) and raised by every
+// key stored in it; a table without a record (small, or pushed out by others) is probed in
+// full.
+#define PROBE_REACH_MIN_ALLOC (29)
+#define PROBE_REACH_LOG2 (6)
+typedef struct _probe_reach_t {
+    const void *table;
+    size_t reach;
+} probe_reach_t;
+static probe_reach_t probe_reach[1 << PROBE_REACH_LOG2][2];
+
+static inline probe_reach_t *probe_reach_pair(const void *table) {
+    uint32_t h = (uint32_t)((uintptr_t)table >> 4) * 0x9e3779b1u;
+    return probe_reach[h >> (32 - PROBE_REACH_LOG2)];
+}
+
+// The record of a table, or null.
+static inline probe_reach_t *probe_reach_of(const void *table) {
+    probe_reach_t *pair = probe_reach_pair(table);
+    return pair[0].table == table ? &pair[0] : pair[1].table == table ? &pair[1] : NULL;
+}
+
+// A table was made (or is about to be freed, with alloc 0): its record starts at `reach`.
+static void probe_reach_reset(const void *table, size_t alloc, size_t reach) {
+    probe_reach_t *pair = probe_reach_pair(table);
+    probe_reach_t *own = pair[0].table == table ? &pair[0] : pair[1].table == table ? &pair[1] : NULL;
+    if (alloc < PROBE_REACH_MIN_ALLOC) {
+        if (own != NULL) {
+            own->table = NULL;
+        }
+        return;
+    }
+    if (own == NULL) {
+        // The newest record takes the first place and pushes the older one to the second.
+        pair[1] = pair[0];
+        own = &pair[0];
+    }
+    own->table = table;
+    own->reach = reach;
+}
+
+// Slots a probe from a home slot must compare in a table of alloc slots.
+static inline size_t probe_window(const void *table, size_t alloc) {
+    if (alloc < PROBE_REACH_MIN_ALLOC) {
+        return alloc;
+    }
+    const probe_reach_t *r = probe_reach_of(table);
+    return r != NULL && r->reach < alloc ? r->reach + 1 : alloc;
+}
+
+// A key was stored at slot `at` of a table, `pos` being its home slot.
+static inline void probe_reach_note(const void *table, size_t alloc, size_t pos, size_t at) {
+    if (alloc < PROBE_REACH_MIN_ALLOC) {
+        return;
+    }
+    probe_reach_t *r = probe_reach_of(table);
+    if (r != NULL) {
+        size_t d = at >= pos ? at - pos : at + alloc - pos;
+        if (d > r->reach) {
+            r->reach = d;
+        }
+    }
+}
+
+// The reach of a table, for a copy of it (alloc when not known).
+static size_t probe_reach_get(const void *table, size_t alloc) {
+    const probe_reach_t *r = alloc < PROBE_REACH_MIN_ALLOC ? NULL : probe_reach_of(table);
+    return r != NULL ? r->reach : alloc;
+}
+
 static size_t obj_hash(ov_obj_t o) {
     if (ov_obj_is_small_int(o)) {
         return (size_t)OV_OBJ_SMALL_INT_VALUE(o);
@@ -43,6 +119,7 @@ void ov_map_init(ov_map_t *map, size_t n) {
     } else {
         map->alloc = n;
         map->table = m_new0(ov_map_elem_t, n);
+        probe_reach_reset(map->table, n, 0);
     }
     map->used = 0;
     map->all_keys_are_qstrs = 1;
@@ -67,6 +144,7 @@ ov_map_t *ov_map_new(size_t n) {
 
 void ov_map_deinit(ov_map_t *map) {
     if (!map->is_fixed) {
+        probe_reach_reset(map->table, 0, 0);
         m_del(ov_map_elem_t, map->table, map->alloc);
     }
     map->used = map->alloc = 0;
@@ -79,6 +157,7 @@ void ov_map_free(ov_map_t *map) {
 
 void ov_map_clear(ov_map_t *map) {
     if (!map->is_fixed) {
+        probe_reach_reset(map->table, 0, 0);
         m_del(ov_map_elem_t, map->table, map->alloc);
     }
     map->alloc = 0;
@@ -93,6 +172,7 @@ static void map_rehash_to(ov_map_t *map, size_t new_alloc) {
     size_t old_alloc = map->alloc;
     ov_map_elem_t *old_table = map->table;
     ov_map_elem_t *new_table = m_new0(ov_map_elem_t, new_alloc);
+    probe_reach_reset(new_table, new_alloc, 0);
     map->alloc = new_alloc;
     map->used = 0;
     map->all_keys_are_qstrs = 1;
@@ -102,6 +182,7 @@ static void map_rehash_to(ov_map_t *map, size_t new_alloc) {
             ov_map_lookup(map, old_table[i].key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = old_table[i].value;
         }
     }
+    probe_reach_reset(old_table, 0, 0);
     m_del(ov_map_elem_t, old_table, old_alloc);
 }
 
@@ -341,25 +422,31 @@ static inline OV_ALWAYSINLINE E *skip_different(E *p, E *stop, ov_obj_t key, siz
 
 // Walks a table from its start slot round to the slot before it, in two straight runs (start
 // to end, then the beginning up to start) so that the inner scan needs no wrap test.
+// Only the first `window` slots from the start are visited.
 template <typename E>
 struct probe_walk_t {
     E *table;
-    E *end;
-    E *start;
+    E *end;   // end of the first run
+    E *stop;  // end of the second run, from the table's start
     E *p;
     bool wrapped;
 };
 
 template <typename E>
-static inline probe_walk_t<E> probe_begin(E *table, size_t alloc, size_t pos) {
-    return {table, table + alloc, table + pos, table + pos, false};
+static inline probe_walk_t<E> probe_begin(E *table, size_t alloc, size_t pos, size_t window) {
+    E *start = table + pos;
+    size_t first = alloc - pos;
+    if (window <= first) {
+        return {table, start + window, table, start, false};
+    }
+    return {table, table + alloc, table + (window - first), start, false};
 }
 
-// The next entry to look at, or null when every slot has been visited.
+// The next entry to look at, or null when every slot of the window has been visited.
 template <int KIND, typename E>
 static inline OV_ALWAYSINLINE E *probe_next(probe_walk_t<E> *w, ov_obj_t key, size_t key_hash) {
     for (;;) {
-        E *stop = w->wrapped ? w->start : w->end;
+        E *stop = w->wrapped ? w->stop : w->end;
         w->p = skip_different<KIND>(w->p, stop, key, key_hash);
         if (w->p != stop) {
             return w->p++;
@@ -372,6 +459,18 @@ static inline OV_ALWAYSINLINE E *probe_next(probe_walk_t<E> *w, ov_obj_t key, si
     }
 }
 
+// The first free or deleted slot among the n slots from pos on (wrapping), or null.
+template <typename E>
+static E *first_unused_from(E *table, size_t alloc, size_t pos, size_t n) {
+    for (; n > 0; n--) {
+        if (slot_key(&table[pos]) == OV_OBJ_NULL || slot_key(&table[pos]) == OV_OBJ_SENTINEL) {
+            return &table[pos];
+        }
+        pos = pos + 1 == alloc ? 0 : pos + 1;
+    }
+    return NULL;
+}
+
 // Probes a hashed table from pos for a key of kind KIND (a constant, so that each kind gets
 // a loop of its own tests). Sets *restart when the table was replaced under the probe (by an
 // __eq__ or the growth of a full table): the caller then starts again.
@@ -379,7 +478,8 @@ template <int KIND>
 static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t alloc, size_t pos, ov_obj_t index,
     size_t hash, ov_map_lookup_kind_t lookup_kind, lookup_hint_t *hint, bool *restart) {
     ov_map_elem_t *avail_slot = NULL;
-    probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos);
+    size_t window = probe_window(table, alloc);
+    probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos, window);
     ov_map_elem_t *slot;
     while ((slot = probe_next<KIND>(&walk, index, hash)) != NULL) {
         ov_obj_t stored = slot->key;
@@ -390,6 +490,7 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
                 }
                 slot = avail_slot != NULL ? avail_slot : slot;
                 *hint = {table, (size_t)(slot - table)};
+                probe_reach_note(table, alloc, pos, (size_t)(slot - table));
                 return map_store_new(map, slot, index);
             }
             if (stored == OV_OBJ_SENTINEL) {
@@ -417,11 +518,15 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
         *hint = {table, at};
         return map_found(map, table, alloc, at, lookup_kind);
     }
-    // Every slot visited.
+    // No match within the window: the key is not in the table.
     if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
         return NULL;
     }
+    if (avail_slot == NULL) {
+        avail_slot = first_unused_from(table, alloc, (pos + window) % alloc, alloc - window);
+    }
     if (avail_slot != NULL) {
+        probe_reach_note(table, alloc, pos, (size_t)(avail_slot - table));
         return map_store_new(map, avail_slot, index);
     }
     // Every slot holds a live key.
@@ -478,7 +583,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
         if (kind == KEY_QSTR && map->all_keys_are_qstrs && lookup_kind == OV_MAP_LOOKUP) {
             // A name among names (attributes, globals): only identity can match, and every
             // other live key is passed over.
-            probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos);
+            probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos, probe_window(table, alloc));
             ov_map_elem_t *slot;
             while ((slot = probe_next<KEY_IDENTITY>(&walk, index, 0)) != NULL) {
                 if (slot->key == index) {
@@ -522,6 +627,7 @@ void ov_set_init(ov_set_t *set, size_t n) {
     set->alloc = n;
     set->used = 0;
     set->table = n ? m_new0(ov_obj_t, n) : NULL;
+    probe_reach_reset(set->table, n, 0);
 }
 
 void ov_set_rehash(ov_set_t *set) {
@@ -529,6 +635,7 @@ void ov_set_rehash(ov_set_t *set) {
     ov_obj_t *old_table = set->table;
     size_t new_alloc = get_hash_alloc_greater_or_equal_to(set->alloc + 1);
     set->table = m_new0(ov_obj_t, new_alloc);
+    probe_reach_reset(set->table, new_alloc, 0);
     set->alloc = new_alloc;
     set->used = 0;
     for (size_t i = 0; i < old_alloc; i++) {
@@ -536,6 +643,7 @@ void ov_set_rehash(ov_set_t *set) {
             ov_set_lookup(set, old_table[i], OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
         }
     }
+    probe_reach_reset(old_table, 0, 0);
     m_del(ov_obj_t, old_table, old_alloc);
 }
 
@@ -544,7 +652,8 @@ template <int KIND>
 static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t pos, ov_obj_t index, size_t hash,
     bool add, bool remove, bool *restart) {
     ov_obj_t *avail_slot = NULL;
-    probe_walk_t<ov_obj_t> walk = probe_begin(table, alloc, pos);
+    size_t window = probe_window(table, alloc);
+    probe_walk_t<ov_obj_t> walk = probe_begin(table, alloc, pos, window);
     ov_obj_t *slot;
     while ((slot = probe_next<KIND>(&walk, index, hash)) != NULL) {
         ov_obj_t elem = *slot;
@@ -556,6 +665,7 @@ static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
                 if (avail_slot == NULL) {
                     avail_slot = slot;
                 }
+                probe_reach_note(table, alloc, pos, (size_t)(avail_slot - table));
                 set->used++;
                 *avail_slot = index;
                 return index;
@@ -588,11 +698,15 @@ static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
         }
         return elem;
     }
-    // Every slot visited.
+    // No match within the window: the key is not in the set.
     if (!add) {
         return OV_OBJ_NULL;
     }
+    if (avail_slot == NULL) {
+        avail_slot = first_unused_from(table, alloc, (pos + window) % alloc, alloc - window);
+    }
     if (avail_slot != NULL) {
+        probe_reach_note(table, alloc, pos, (size_t)(avail_slot - table));
         set->used++;
         *avail_slot = index;
         return index;
@@ -653,8 +767,29 @@ ov_obj_t ov_set_remove_first(ov_set_t *set) {
 }
 
 void ov_set_clear(ov_set_t *set) {
+    probe_reach_reset(set->table, 0, 0);
     m_del(ov_obj_t, set->table, set->alloc);
     set->alloc = 0;
     set->used = 0;
     set->table = NULL;
+}
+
+void ov_map_init_copy(ov_map_t *map, const ov_map_t *src) {
+    *map = *src;
+    map->table = NULL;
+    if (src->alloc != 0) {
+        map->table = m_new(ov_map_elem_t, src->alloc);
+        memcpy(map->table, src->table, src->alloc * sizeof(ov_map_elem_t));
+        probe_reach_reset(map->table, src->alloc, probe_reach_get(src->table, src->alloc));
+    }
+}
+
+void ov_set_init_copy(ov_set_t *set, const ov_set_t *src) {
+    *set = *src;
+    set->table = NULL;
+    if (src->alloc != 0) {
+        set->table = m_new(ov_obj_t, src->alloc);
+        memcpy(set->table, src->table, src->alloc * sizeof(ov_obj_t));
+        probe_reach_reset(set->table, src->alloc, probe_reach_get(src->table, src->alloc));
+    }
 }

@@ -1,6 +1,7 @@
 // dict and OrderedDict over the core hash map, with their key/value/item views.
 #include "py/objdict.h"
 
+#include "py/map.h"
 #include "py/objexcept.h"
 #include "py/objlist.h"
 #include "py/objslice.h"
@@ -10,19 +11,25 @@
 // An empty read-only dictionary (a fixed map with no table).
 const ov_obj_dict_t ov_const_empty_dict_obj = {{&ov_type_dict}, {1, 1, 0, 0, 0, nullptr}};
 
+// The dictionary behind an operand: a dict or OrderedDict, or the native one of an instance of
+// a subclass of either; null for anything else.
+static ov_obj_dict_t *dict_operand(ov_obj_t o) {
+    if (ov_obj_is_dict_or_ordereddict(o)) {
+        return OV_OBJ_TO_PTR(o);
+    }
+    ov_obj_t native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_dict));
+    if (native == OV_OBJ_NULL) {
+        native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_ordereddict));
+    }
+    return native == OV_OBJ_NULL ? nullptr : (ov_obj_dict_t *)OV_OBJ_TO_PTR(native);
+}
+
 static ov_obj_dict_t *native_dict(ov_obj_t self_in) {
-    const ov_obj_type_t *t = ov_obj_get_type(self_in);
-    if (t == &ov_type_dict || t == &ov_type_ordereddict) {
-        return OV_OBJ_TO_PTR(self_in);
-    }
-    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&ov_type_dict));
-    if (native == OV_OBJ_NULL) {
-        native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&ov_type_ordereddict));
-    }
-    if (native == OV_OBJ_NULL) {
+    ov_obj_dict_t *self = dict_operand(self_in);
+    if (self == nullptr) {
         ov_raise_TypeError(nullptr);
     }
-    return OV_OBJ_TO_PTR(native);
+    return self;
 }
 
 static void check_writable(ov_obj_dict_t *self) {
@@ -108,19 +115,14 @@ ov_obj_t ov_obj_dict_copy(ov_obj_t self_in) {
     }
     // Same type, flags and table size: the entries keep their slots.
     ov_obj_dict_t *o = ov_obj_malloc(ov_obj_dict_t, self->base.type);
-    o->map = self->map;
-    o->map.table = nullptr;
-    if (self->map.alloc != 0) {
-        o->map.table = m_new(ov_map_elem_t, self->map.alloc);
-        memcpy(o->map.table, self->map.table, self->map.alloc * sizeof(ov_map_elem_t));
-    }
+    ov_map_init_copy(&o->map, &self->map);
     return OV_OBJ_FROM_PTR(o);
 }
 
 // update(self, [other], **kw): dictionaries entry by entry, other iterables as pairs.
 static void dict_update_from(ov_obj_dict_t *self, ov_obj_t other) {
-    if (ov_obj_is_dict_or_ordereddict(other)) {
-        ov_obj_dict_t *src = OV_OBJ_TO_PTR(other);
+    ov_obj_dict_t *src = dict_operand(other);
+    if (src != nullptr) {
         if (src == self) {
             return;
         }
@@ -230,10 +232,13 @@ static ov_obj_t dict_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
 }
 
 static bool dict_equal(ov_obj_dict_t *lhs, ov_obj_t rhs_in) {
-    const ov_obj_type_t *rt = ov_obj_get_type(rhs_in);
+    ov_obj_dict_t *rhs = dict_operand(rhs_in);
+    if (rhs == nullptr) {
+        return false;
+    }
+    const ov_obj_type_t *rt = rhs->base.type;
     if (lhs->base.type == &ov_type_ordereddict && rt == &ov_type_ordereddict) {
         // Pairwise in order.
-        ov_obj_dict_t *rhs = OV_OBJ_TO_PTR(rhs_in);
         if (lhs->map.used != rhs->map.used) {
             return false;
         }
@@ -250,7 +255,6 @@ static bool dict_equal(ov_obj_dict_t *lhs, ov_obj_t rhs_in) {
     if (rt != &ov_type_dict) {
         return false;
     }
-    ov_obj_dict_t *rhs = OV_OBJ_TO_PTR(rhs_in);
     if (lhs->map.used != rhs->map.used) {
         return false;
     }

@@ -19,6 +19,13 @@ static ov_obj_list_t *native_list(ov_obj_t self_in) {
     return OV_OBJ_TO_PTR(native);
 }
 
+// The list behind an operand: a list, or the native list of an instance of a list subclass;
+// null for anything else.
+static ov_obj_list_t *list_operand(ov_obj_t o) {
+    ov_obj_t native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_list));
+    return native == OV_OBJ_NULL ? nullptr : (ov_obj_list_t *)OV_OBJ_TO_PTR(native);
+}
+
 static void list_init(ov_obj_list_t *o, size_t n) {
     if (n > SIZE_MAX / sizeof(ov_obj_t)) {
         ov_raise_MemoryError();
@@ -152,10 +159,10 @@ static ov_obj_t list_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_
     ov_obj_list_t *lhs = native_list(lhs_in);
     switch (op) {
         case OV_BINARY_OP_ADD: {
-            if (!ov_obj_is_type(rhs_in, &ov_type_list)) {
+            ov_obj_list_t *rhs = list_operand(rhs_in);
+            if (rhs == nullptr) {
                 return OV_OBJ_NULL;
             }
-            ov_obj_list_t *rhs = OV_OBJ_TO_PTR(rhs_in);
             ov_obj_list_t *s = list_new(lhs->len + rhs->len);
             memcpy(s->items, lhs->items, lhs->len * sizeof(ov_obj_t));
             memcpy(s->items + lhs->len, rhs->items, rhs->len * sizeof(ov_obj_t));
@@ -183,13 +190,13 @@ static ov_obj_t list_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_
         case OV_BINARY_OP_LESS_EQUAL:
         case OV_BINARY_OP_MORE:
         case OV_BINARY_OP_MORE_EQUAL: {
-            if (!ov_obj_is_type(rhs_in, &ov_type_list)) {
+            ov_obj_list_t *rhs = list_operand(rhs_in);
+            if (rhs == nullptr) {
                 if (op == OV_BINARY_OP_EQUAL) {
                     return ov_const_false;
                 }
                 return OV_OBJ_NULL;
             }
-            ov_obj_list_t *rhs = OV_OBJ_TO_PTR(rhs_in);
             return ov_obj_new_bool(ov_seq_cmp_objs(op, lhs->items, lhs->len, rhs->items, rhs->len));
         }
         default:

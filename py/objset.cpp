@@ -2,21 +2,36 @@
 #include "py/objexcept.h"
 #include "py/objslice.h"
 #include "py/ovprint.h"
+#include "py/map.h"
 #include "py/runtime.h"
 
 static bool is_set_or_frozenset(ov_obj_t o) {
     return ov_obj_is_type(o, &ov_type_set) || ov_obj_is_type(o, &ov_type_frozenset);
 }
 
-static ov_obj_set_t *native_set(ov_obj_t self_in) {
-    if (is_set_or_frozenset(self_in)) {
-        return OV_OBJ_TO_PTR(self_in);
+// The set behind an operand: a set or frozenset, or the native one of an instance of a
+// subclass of either; null for anything else.
+static ov_obj_set_t *set_operand(ov_obj_t o) {
+    if (is_set_or_frozenset(o)) {
+        return OV_OBJ_TO_PTR(o);
     }
-    ov_obj_t native = ov_obj_cast_to_native_base(self_in, OV_OBJ_FROM_PTR(&ov_type_set));
+    ov_obj_t native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_set));
     if (native == OV_OBJ_NULL) {
+        native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_frozenset));
+    }
+    return native == OV_OBJ_NULL ? nullptr : (ov_obj_set_t *)OV_OBJ_TO_PTR(native);
+}
+
+static ov_obj_set_t *native_set(ov_obj_t self_in) {
+    ov_obj_set_t *self = set_operand(self_in);
+    if (self == nullptr) {
         ov_raise_TypeError(nullptr);
     }
-    return OV_OBJ_TO_PTR(native);
+    return self;
+}
+
+static bool is_frozen(const ov_obj_set_t *s) {
+    return s->base.type == &ov_type_frozenset;
 }
 
 static ov_obj_set_t *set_new(const ov_obj_type_t *type, size_t n) {
@@ -48,13 +63,7 @@ void ov_obj_set_store(ov_obj_t self_in, ov_obj_t item) {
 
 static ov_obj_set_t *set_copy_as(const ov_obj_type_t *type, ov_obj_set_t *src) {
     ov_obj_set_t *o = ov_obj_malloc(ov_obj_set_t, type);
-    o->set.alloc = src->set.alloc;
-    o->set.used = src->set.used;
-    o->set.table = nullptr;
-    if (src->set.alloc != 0) {
-        o->set.table = m_new(ov_obj_t, src->set.alloc);
-        memcpy(o->set.table, src->set.table, src->set.alloc * sizeof(ov_obj_t));
-    }
+    ov_set_init_copy(&o->set, &src->set);
     return o;
 }
 
@@ -134,15 +143,19 @@ static ov_obj_t set_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf) {
 // ---- Algebra -------------------------------------------------------------------------------------
 
 static void check_mutable(ov_obj_t self_in) {
-    if (ov_obj_is_type(self_in, &ov_type_frozenset)) {
+    if (is_frozen(native_set(self_in))) {
         ov_raise_TypeError(nullptr);
     }
 }
 
-// other as a set: itself when it is one, else a temporary set of its items.
+// other as a set: itself when it is one, else a temporary set of its items. A caller keeps a
+// temporary in a volatile local while it works: the compiler may otherwise hold only the
+// address of its table record, which points into the object and does not keep it alive, and
+// any lookup may allocate (an __eq__ or __hash__ in Python, a list of items to drop).
 static ov_obj_set_t *as_set(ov_obj_t other) {
-    if (is_set_or_frozenset(other)) {
-        return OV_OBJ_TO_PTR(other);
+    ov_obj_set_t *native = set_operand(other);
+    if (native != nullptr) {
+        return native;
     }
     ov_obj_set_t *o = set_new(&ov_type_set, 0);
     set_add_all(o, other);
@@ -202,7 +215,8 @@ typedef enum { SET_UNION, SET_INTERSECTION, SET_DIFFERENCE, SET_SYMMETRIC } set_
 
 // Applies op with other to target in place.
 static void set_apply(ov_obj_set_t *target, ov_obj_t other_in, set_op_t op) {
-    ov_obj_set_t *other = as_set(other_in);
+    ov_obj_set_t *volatile keep = as_set(other_in);
+    ov_obj_set_t *other = keep;
     if (other == target) {
         // x op x: union and intersection keep x, the others empty it.
         if (op == SET_DIFFERENCE || op == SET_SYMMETRIC) {
@@ -224,12 +238,13 @@ static void set_apply(ov_obj_set_t *target, ov_obj_t other_in, set_op_t op) {
             set_symmetric_update(target, other);
             break;
     }
+    (void)keep;
 }
 
 // A new set (of self's kind) with op applied for each of the other arguments.
 static ov_obj_t set_op_new(size_t n_args, const ov_obj_t *args, set_op_t op) {
     ov_obj_set_t *self = native_set(args[0]);
-    ov_obj_set_t *res = set_copy_as(ov_obj_is_type(args[0], &ov_type_frozenset) ? &ov_type_frozenset : &ov_type_set, self);
+    ov_obj_set_t *res = set_copy_as(is_frozen(self) ? &ov_type_frozenset : &ov_type_set, self);
     for (size_t i = 1; i < n_args; i++) {
         set_apply(res, args[i], op);
     }
@@ -289,23 +304,30 @@ static OV_DEFINE_CONST_FUN_OBJ_2(set_symmetric_difference_update_obj, set_symmet
 
 static ov_obj_t set_isdisjoint(ov_obj_t self_in, ov_obj_t other) {
     ov_obj_set_t *self = native_set(self_in);
-    ov_obj_set_t *o = as_set(other);
-    for (size_t i = 0; i < self->set.alloc; i++) {
-        if (ov_set_slot_is_filled(&self->set, i) && set_contains(o, self->set.table[i])) {
-            return ov_const_false;
-        }
+    ov_obj_set_t *volatile keep = as_set(other);
+    ov_obj_set_t *o = keep;
+    bool disjoint = true;
+    for (size_t i = 0; disjoint && i < self->set.alloc; i++) {
+        disjoint = !(ov_set_slot_is_filled(&self->set, i) && set_contains(o, self->set.table[i]));
     }
-    return ov_const_true;
+    (void)keep;
+    return ov_obj_new_bool(disjoint);
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(set_isdisjoint_obj, set_isdisjoint);
 
 static ov_obj_t set_issubset(ov_obj_t self_in, ov_obj_t other) {
-    return ov_obj_new_bool(set_issubset_internal(native_set(self_in), as_set(other), false));
+    ov_obj_set_t *volatile keep = as_set(other);
+    bool result = set_issubset_internal(native_set(self_in), keep, false);
+    (void)keep;
+    return ov_obj_new_bool(result);
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(set_issubset_obj, set_issubset);
 
 static ov_obj_t set_issuperset(ov_obj_t self_in, ov_obj_t other) {
-    return ov_obj_new_bool(set_issubset_internal(as_set(other), native_set(self_in), false));
+    ov_obj_set_t *volatile keep = as_set(other);
+    bool result = set_issubset_internal(keep, native_set(self_in), false);
+    (void)keep;
+    return ov_obj_new_bool(result);
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(set_issuperset_obj, set_issuperset);
 
@@ -391,12 +413,12 @@ static ov_obj_t set_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_i
     if (op == OV_BINARY_OP_CONTAINS) {
         return ov_obj_new_bool(set_contains(lhs, rhs_in));
     }
-    if (!is_set_or_frozenset(rhs_in)) {
+    ov_obj_set_t *rhs = set_operand(rhs_in);
+    if (rhs == nullptr) {
         return op == OV_BINARY_OP_EQUAL ? ov_const_false : OV_OBJ_NULL;
     }
-    ov_obj_set_t *rhs = OV_OBJ_TO_PTR(rhs_in);
     // In-place forms change the left operand only when it is a set; a frozenset gives a new one.
-    bool inplace = op >= OV_BINARY_OP_INPLACE_OR && op <= OV_BINARY_OP_INPLACE_POWER && ov_obj_is_type(lhs_in, &ov_type_set);
+    bool inplace = op >= OV_BINARY_OP_INPLACE_OR && op <= OV_BINARY_OP_INPLACE_POWER && !is_frozen(lhs);
     set_op_t sop;
     switch (op) {
         case OV_BINARY_OP_LESS:

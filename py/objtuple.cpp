@@ -1,6 +1,7 @@
 // tuple: an immutable item array stored inline; the empty tuple is one shared constant.
 #include "py/obj.h"
 #include "py/objexcept.h"
+#include "py/objlist.h"
 #include "py/objslice.h"
 #include "py/ovprint.h"
 #include "py/runtime.h"
@@ -57,12 +58,15 @@ static ov_obj_tuple_t *tuple_operand(ov_obj_t o) {
 }
 
 void ov_obj_tuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_kind_t kind) {
-    ov_obj_tuple_t *o = (ov_obj_tuple_t *)o_in;
+    ov_obj_tuple_t *o = tuple_operand(o_in);
+    if (o == NULL) {
+        return;
+    }
     bool json = kind == PRINT_JSON;
     ov_print_str(print, json ? "[" : "(");
     for (size_t i = 0; i < o->len; i++) {
         if (i > 0) {
-            ov_print_str(print, ", ");
+            ov_print_str(print, ov_print_item_separator(print, json ? PRINT_JSON : PRINT_REPR));
         }
         ov_obj_print_helper(print, o->items[i], json ? PRINT_JSON : PRINT_REPR);
     }
@@ -116,12 +120,15 @@ ov_int_t ov_obj_tuple_hash(ov_obj_t self_in) {
 }
 
 ov_obj_t ov_obj_tuple_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
-    ov_obj_tuple_t *self = (ov_obj_tuple_t *)self_in;
+    ov_obj_tuple_t *self = tuple_operand(self_in);
+    if (self == NULL) {
+        return OV_OBJ_NULL;
+    }
     switch (op) {
         case OV_UNARY_OP_BOOL:
             return ov_obj_new_bool(self->len != 0);
         case OV_UNARY_OP_HASH:
-            return OV_OBJ_NEW_SMALL_INT(ov_obj_tuple_hash(self_in));
+            return OV_OBJ_NEW_SMALL_INT(ov_obj_tuple_hash(OV_OBJ_FROM_PTR(self)));
         case OV_UNARY_OP_LEN:
             return OV_OBJ_NEW_SMALL_INT(self->len);
         default:
@@ -188,7 +195,10 @@ ov_obj_t ov_obj_tuple_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
     if (value != OV_OBJ_SENTINEL) {
         return OV_OBJ_NULL;  // no store or delete
     }
-    ov_obj_tuple_t *self = (ov_obj_tuple_t *)self_in;
+    ov_obj_tuple_t *self = tuple_operand(self_in);
+    if (self == NULL) {
+        return OV_OBJ_NULL;
+    }
     if (ov_obj_is_slice(index)) {
         ov_bound_slice_t slice;
         if (!ov_seq_get_fast_slice_indexes(self->len, index, &slice)) {

@@ -5,7 +5,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "py/objlist.h"
+
 class ObjTest : public CoreTest {};
+
+// JSON printing goes through the JSON printer's sink, which carries the separators that
+// containers write between items and between a key and its value.
+static std::string print_json_to_string(ov_obj_t o, const char *item_separator, const char *key_separator) {
+    Capture c;
+    ov_print_ext_t sink = {c.print, item_separator, key_separator};
+    ov_obj_print_helper(&sink.base, o, PRINT_JSON);
+    return c.text;
+}
 
 static uint32_t bits(float f) {
     uint32_t b;
@@ -94,7 +105,8 @@ TEST_F(ObjTest, PrintingOfTheCoreValues) {
     ov_obj_t items[2] = {OV_OBJ_NEW_SMALL_INT(1), test_str("a")};
     EXPECT_EQ(print_to_string(ov_obj_new_tuple(1, items), PRINT_REPR), "(1,)");
     EXPECT_EQ(print_to_string(ov_obj_new_tuple(2, items), PRINT_STR), "(1, 'a')");
-    EXPECT_EQ(print_to_string(ov_obj_new_tuple(2, items), PRINT_JSON), "[1, a]");
+    EXPECT_EQ(print_json_to_string(ov_obj_new_tuple(2, items), ", ", ": "), "[1, a]");
+    EXPECT_EQ(print_json_to_string(ov_obj_new_tuple(2, items), ",", ":"), "[1,a]");
     // No print slot: the type name in angle brackets.
     EXPECT_EQ(print_to_string(OV_OBJ_FROM_PTR(ov_obj_malloc_helper(16, &ov_type_list)), PRINT_STR), "<list>");
     // A type without the JSON flag refuses to print as JSON.
