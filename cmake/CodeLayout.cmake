@@ -12,13 +12,18 @@
 
 find_program(OV_VALGRIND valgrind)
 
+# The generator's reading of linker maps and the order it writes (plain Python, every build).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME code_layout COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/code_layout_test.py)
+endif()
+
 function(ov_code_layout target)
   get_property(main_src GLOBAL PROPERTY OV_BOARD_MAIN)
-  if(NOT OV_VALGRIND OR NOT main_src OR NOT TARGET ${target})
-    message(STATUS "Code layout: not ordered (needs valgrind)")
+  if(NOT OV_VALGRIND OR NOT Python3_Interpreter_FOUND OR NOT main_src OR NOT TARGET ${target})
+    message(STATUS "Code layout: not ordered (needs valgrind and Python 3)")
     return()
   endif()
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(probe ${target}_layout_probe)
   set(dir ${CMAKE_BINARY_DIR}/layout)
   set(map ${dir}/${probe}.map)
