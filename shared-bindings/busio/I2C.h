@@ -22,6 +22,9 @@ void common_hal_busio_i2c_construct(busio_i2c_obj_t *self, const struct _mcu_pin
     const struct _mcu_pin_obj_t *sda, uint32_t frequency, uint32_t timeout);
 void common_hal_busio_i2c_construct_from_device(busio_i2c_obj_t *self, const struct i2c_device *device);
 void common_hal_busio_i2c_deinit(busio_i2c_obj_t *self);
+// Copies the bus into storage that outlives the program (a display's own copy): the copy starts
+// unlocked, with a lock of its own.
+void common_hal_busio_i2c_copy(busio_i2c_obj_t *dest, const busio_i2c_obj_t *src);
 bool common_hal_busio_i2c_deinited(busio_i2c_obj_t *self);
 
 bool common_hal_busio_i2c_try_lock(busio_i2c_obj_t *self);

@@ -29,6 +29,9 @@ void common_hal_busio_spi_construct(busio_spi_obj_t *self, const struct _mcu_pin
 void common_hal_busio_spi_construct_from_device(busio_spi_obj_t *self, const struct spi_device *device);
 void common_hal_busio_spi_deinit(busio_spi_obj_t *self);
 bool common_hal_busio_spi_deinited(busio_spi_obj_t *self);
+// Copies the bus into storage that outlives the program (a display's own copy): the copy starts
+// unlocked, with a lock and a completion signal of its own.
+void common_hal_busio_spi_copy(busio_spi_obj_t *dest, const busio_spi_obj_t *src);
 // Marks the bus as kept across runs (a display or SD card that outlives the program).
 void common_hal_busio_spi_never_reset(busio_spi_obj_t *self);
 

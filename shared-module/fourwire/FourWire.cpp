@@ -2,8 +2,6 @@
 // when there is no data/command pin.
 #include "shared-bindings/fourwire/FourWire.h"
 
-#include <string.h>
-
 #include "py/gc.h"
 #include "py/runtime.h"
 #include "shared-bindings/microcontroller/__init__.h"
@@ -173,11 +171,8 @@ void fourwire_fourwire_reset(fourwire_fourwire_obj_t *self) {
         return;
     }
     busio_spi_obj_t *heap_bus = self->bus;
-    memcpy(&self->inline_bus, heap_bus, sizeof(self->inline_bus));
-    // The copy starts unlocked and with its own lock; the program's object is done with.
-    self->inline_bus.has_lock = false;
-    k_mutex_init(&self->inline_bus.mutex);
-    k_poll_signal_init(&self->inline_bus.signal);
+    // The program's object is done with.
+    common_hal_busio_spi_copy(&self->inline_bus, heap_bus);
     self->bus = &self->inline_bus;
     common_hal_busio_spi_deinit(heap_bus);
 }

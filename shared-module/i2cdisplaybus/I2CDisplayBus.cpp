@@ -130,9 +130,7 @@ void i2cdisplaybus_i2cdisplaybus_reset(i2cdisplaybus_i2cdisplaybus_obj_t *self) 
         return;
     }
     busio_i2c_obj_t *heap_bus = self->bus;
-    memcpy(&self->inline_bus, heap_bus, sizeof(self->inline_bus));
-    self->inline_bus.has_lock = false;
-    k_mutex_init(&self->inline_bus.mutex);
+    common_hal_busio_i2c_copy(&self->inline_bus, heap_bus);
     self->bus = &self->inline_bus;
     common_hal_busio_i2c_deinit(heap_bus);
 }

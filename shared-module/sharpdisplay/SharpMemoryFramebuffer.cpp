@@ -111,7 +111,7 @@ void sharpdisplay_framebuffer_reset(sharpdisplay_framebuffer_obj_t *self) {
         return;
     }
     if (self->bus != &self->inline_bus && gc_ptr_on_heap(self->bus)) {
-        memcpy(&self->inline_bus, self->bus, sizeof(busio_spi_obj_t));
+        common_hal_busio_spi_copy(&self->inline_bus, self->bus);
         self->bus = &self->inline_bus;
     }
 }

@@ -1,5 +1,7 @@
 // I2C on this board: the devicetree's controllers, one message transfer per operation; driver
 // errors are folded into the three codes the binding reports.
+#include <string.h>
+
 #include "platform/os_errno.h"
 #include "ports/zephyr-kl/common-hal/busio/bus_lock.h"
 #include "py/runtime.h"
@@ -19,6 +21,11 @@ void common_hal_busio_i2c_construct_from_device(busio_i2c_obj_t *self, const str
     self->base.type = &busio_i2c_type;
     self->i2c_device = device;
     kl_bus_lock_init(&self->mutex, &self->has_lock);
+}
+
+void common_hal_busio_i2c_copy(busio_i2c_obj_t *dest, const busio_i2c_obj_t *src) {
+    memcpy(dest, src, sizeof(*dest));
+    kl_bus_lock_init(&dest->mutex, &dest->has_lock);
 }
 
 void common_hal_busio_i2c_deinit(busio_i2c_obj_t *self) {

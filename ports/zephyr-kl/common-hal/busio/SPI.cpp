@@ -36,6 +36,12 @@ void common_hal_busio_spi_construct_from_device(busio_spi_obj_t *self, const str
     k_poll_signal_init(&self->signal);
 }
 
+void common_hal_busio_spi_copy(busio_spi_obj_t *dest, const busio_spi_obj_t *src) {
+    memcpy(dest, src, sizeof(*dest));
+    kl_bus_lock_init(&dest->mutex, &dest->has_lock);
+    k_poll_signal_init(&dest->signal);
+}
+
 void common_hal_busio_spi_deinit(busio_spi_obj_t *self) {
     if (self->has_lock) {
         common_hal_busio_spi_unlock(self);
