@@ -120,9 +120,22 @@ static void replace_line_with(const char *text) {
     vstr_add_str(rl.line, text);
 }
 
+static bool is_utf8_cont(byte b) {
+    return (b & 0xc0) == 0x80;
+}
+
+// Screen columns of n bytes of text: one per character, whatever its encoded length.
+static size_t columns(const char *s, size_t n) {
+    size_t cols = 0;
+    for (size_t i = 0; i < n; i++) {
+        cols += !is_utf8_cont((byte)s[i]);
+    }
+    return cols;
+}
+
 static size_t utf8_char_len_before(size_t pos) {
     size_t n = 1;
-    while (pos - n > rl.orig_line_len && (rl.line->buf[pos - n] & 0xc0) == 0x80) {
+    while (pos - n > rl.orig_line_len && is_utf8_cont((byte)rl.line->buf[pos - n])) {
         n++;
     }
     return n;
@@ -130,29 +143,134 @@ static size_t utf8_char_len_before(size_t pos) {
 
 static size_t utf8_char_len_at(size_t pos) {
     size_t n = 1;
-    while (pos + n < rl.line->len && (rl.line->buf[pos + n] & 0xc0) == 0x80) {
+    while (pos + n < rl.line->len && is_utf8_cont((byte)rl.line->buf[pos + n])) {
         n++;
     }
     return n;
 }
 
+// What one key does to the screen: the cursor goes back over `back` bytes of the line as it
+// was (`back_cols` columns), the line is redrawn from there when asked, and the cursor then
+// moves forward over `forward` bytes of the line as it is now. The cursor never stops inside
+// a character, so the line stays valid UTF-8 whatever is typed at it.
+typedef struct {
+    size_t back;
+    size_t back_cols;
+    bool redraw;
+    size_t forward;
+} redraw_t;
+
+static void step_back(redraw_t *r, size_t bytes) {
+    r->back = bytes;
+    r->back_cols = columns(rl.line->buf + rl.cursor_pos - bytes, bytes);
+}
+
+// A character whose continuation bytes never came is taken out again.
+static void drop_incomplete_char(void) {
+    if (rl.utf8_pending > 0) {
+        vstr_cut_out_bytes(rl.line, rl.cursor_pos, rl.utf8_pending);
+    }
+    rl.utf8_pending = 0;
+    rl.utf8_cont_chars = 0;
+}
+
+static void insert_byte(redraw_t *r, int c) {
+    vstr_t *line = rl.line;
+    if (rl.utf8_cont_chars > 0 && is_utf8_cont((byte)c)) {
+        vstr_ins_byte(line, rl.cursor_pos + rl.utf8_pending, (byte)c);
+        rl.utf8_pending++;
+        rl.utf8_cont_chars--;
+    } else {
+        drop_incomplete_char();
+        vstr_ins_byte(line, rl.cursor_pos, (byte)c);
+        rl.utf8_pending = 1;
+        if (c >= 0xf0 && c < 0xf8) {
+            rl.utf8_cont_chars = 3;
+        } else if (c >= 0xe0 && c < 0xf0) {
+            rl.utf8_cont_chars = 2;
+        } else if (c >= 0xc0 && c < 0xe0) {
+            rl.utf8_cont_chars = 1;
+        }
+    }
+    // The character is drawn once it is complete.
+    if (rl.utf8_cont_chars == 0) {
+        r->redraw = true;
+        r->forward = rl.utf8_pending;
+        rl.utf8_pending = 0;
+    }
+}
+
+static void show_history_entry(redraw_t *r, const char *text) {
+    step_back(r, rl.cursor_pos - rl.orig_line_len);
+    replace_line_with(text);
+    r->redraw = true;
+    r->forward = rl.line->len - rl.orig_line_len;
+}
+
+// The Tab key: stop auto-indent, indent, or complete the name before the cursor.
+static void tab_key(redraw_t *r) {
+    vstr_t *line = rl.line;
+    if (rl.auto_indent_state & AUTO_INDENT_JUST_ADDED) {
+        rl.auto_indent_state = 0;
+        return;
+    }
+    char left = rl.cursor_pos > 0 ? line->buf[rl.cursor_pos - 1] : 0;
+    if (line->len > 0 && rl.cursor_pos > 0 && (left == ' ' || left == '\t' || left == '\n')) {
+        for (int i = 0; i < 4; i++) {
+            vstr_ins_byte(line, rl.cursor_pos, ' ');
+        }
+        r->redraw = true;
+        r->forward = 4;
+        return;
+    }
+    const char *compl_str = nullptr;
+    int n = ov_repl_autocomplete(line->buf + rl.orig_line_len, rl.cursor_pos - rl.orig_line_len, &ov_plat_print,
+        &compl_str);
+    if (n > 0) {
+        for (int i = n - 1; i >= 0; i--) {
+            vstr_ins_byte(line, rl.cursor_pos, (byte)compl_str[i]);
+        }
+        r->redraw = true;
+        r->forward = (size_t)n;
+    } else if (n < 0) {
+        ov_hal_stdout_tx_str(rl.prompt);
+        ov_hal_stdout_tx_strn(line->buf + rl.orig_line_len, line->len - rl.orig_line_len);
+        move_cursor_back(columns(line->buf + rl.cursor_pos, line->len - rl.cursor_pos));
+    }
+}
+
+static void backspace_key(redraw_t *r) {
+    vstr_t *line = rl.line;
+    if (rl.cursor_pos <= rl.orig_line_len) {
+        return;
+    }
+    size_t before = rl.cursor_pos - rl.orig_line_len;
+    size_t n = before >= 4 && str_all_spaces(line->buf + rl.orig_line_len, before) ? 4 : utf8_char_len_before(rl.cursor_pos);
+    step_back(r, n);
+    vstr_cut_out_bytes(line, rl.cursor_pos - n, n);
+    r->redraw = true;
+}
+
 static int readline_process_char(int c) {
     size_t last_line_len = rl.line->len;
-    size_t redraw_step_back = 0;
-    bool redraw_from_cursor = false;
-    size_t redraw_step_forward = 0;
+    redraw_t r = {0, 0, false, 0};
     vstr_t *line = rl.line;
     bool keep_just_added = false;
+
+    if (rl.utf8_cont_chars > 0 && !(rl.escape_seq == ESEQ_NONE && is_utf8_cont((byte)c))) {
+        drop_incomplete_char();
+        last_line_len = line->len;
+    }
 
     if (rl.escape_seq == ESEQ_NONE) {
         if (c >= CHAR_CTRL_A && c <= CHAR_CTRL_E && line->len == rl.orig_line_len) {
             return c;
         } else if (c == CHAR_CTRL_A) {
-            redraw_step_back = rl.cursor_pos - rl.orig_line_len;
+            step_back(&r, rl.cursor_pos - rl.orig_line_len);
         } else if (c == CHAR_CTRL_C) {
             return c;
         } else if (c == CHAR_CTRL_E) {
-            redraw_step_forward = line->len - rl.cursor_pos;
+            r.forward = line->len - rl.cursor_pos;
         } else if (c == '\r') {
             ov_hal_stdout_tx_strn("\r\n", 2);
             readline_push_history(vstr_null_terminated_str(line) + rl.orig_line_len);
@@ -160,80 +278,23 @@ static int readline_process_char(int c) {
         } else if (c == 27) {
             rl.escape_seq = ESEQ_ESC;
         } else if (c == 8 || c == 127) {
-            if (rl.cursor_pos > rl.orig_line_len) {
-                size_t n;
-                size_t before = rl.cursor_pos - rl.orig_line_len;
-                if (before >= 4 && str_all_spaces(line->buf + rl.orig_line_len, before)) {
-                    n = 4;
-                } else {
-                    n = utf8_char_len_before(rl.cursor_pos);
-                }
-                vstr_cut_out_bytes(line, rl.cursor_pos - n, n);
-                redraw_step_back = n;
-                redraw_from_cursor = true;
-            }
+            backspace_key(&r);
         } else if (c == 9) {
-            if (rl.auto_indent_state & AUTO_INDENT_JUST_ADDED) {
-                rl.auto_indent_state = 0;
-            } else if (line->len > 0 && rl.cursor_pos > 0 &&
-                (line->buf[rl.cursor_pos - 1] == ' ' || line->buf[rl.cursor_pos - 1] == '\t' ||
-                    line->buf[rl.cursor_pos - 1] == '\n')) {
-                for (int i = 0; i < 4; i++) {
-                    vstr_ins_byte(line, rl.cursor_pos, ' ');
-                }
-                redraw_from_cursor = true;
-                redraw_step_forward = 4;
-            } else {
-                const char *compl_str = nullptr;
-                int n = ov_repl_autocomplete(line->buf + rl.orig_line_len, rl.cursor_pos - rl.orig_line_len,
-                    &ov_plat_print, &compl_str);
-                if (n > 0) {
-                    for (int i = n - 1; i >= 0; i--) {
-                        vstr_ins_byte(line, rl.cursor_pos, (byte)compl_str[i]);
-                    }
-                    redraw_from_cursor = true;
-                    redraw_step_forward = (size_t)n;
-                } else if (n < 0) {
-                    ov_hal_stdout_tx_str(rl.prompt);
-                    ov_hal_stdout_tx_strn(line->buf + rl.orig_line_len, line->len - rl.orig_line_len);
-                    move_cursor_back(line->len - rl.cursor_pos);
-                }
-            }
+            tab_key(&r);
         } else if (c == 12) {
             ov_hal_stdout_tx_str("\033[;H\033[2J");
             ov_hal_stdout_tx_str(rl.prompt);
             ov_hal_stdout_tx_strn(line->buf + rl.orig_line_len, line->len - rl.orig_line_len);
-            move_cursor_back(line->len - rl.cursor_pos);
+            move_cursor_back(columns(line->buf + rl.cursor_pos, line->len - rl.cursor_pos));
         } else if (c == ' ' && (rl.auto_indent_state & AUTO_INDENT_JUST_ADDED)) {
             // Text pasted with its own indentation: keep one space of ours and stop indenting.
+            step_back(&r, 3);
             vstr_cut_out_bytes(line, rl.cursor_pos - 3, 3);
-            redraw_step_back = 3;
-            redraw_from_cursor = true;
+            r.redraw = true;
             rl.auto_indent_state = 0;
         } else if (c >= 32) {
-            if (rl.utf8_cont_chars > 0 && (c & 0xc0) == 0x80) {
-                vstr_ins_byte(line, rl.cursor_pos + rl.utf8_pending, (byte)c);
-                rl.utf8_pending++;
-                rl.utf8_cont_chars--;
-            } else {
-                rl.utf8_pending = 0;
-                rl.utf8_cont_chars = 0;
-                vstr_ins_byte(line, rl.cursor_pos, (byte)c);
-                rl.utf8_pending = 1;
-                if (c >= 0xf0 && c < 0xf8) {
-                    rl.utf8_cont_chars = 3;
-                } else if (c >= 0xe0 && c < 0xf0) {
-                    rl.utf8_cont_chars = 2;
-                } else if (c >= 0xc0 && c < 0xe0) {
-                    rl.utf8_cont_chars = 1;
-                }
-            }
-            if (rl.utf8_cont_chars == 0) {
-                redraw_from_cursor = true;
-                redraw_step_forward = rl.utf8_pending;
-                rl.utf8_pending = 0;
-            } else {
-                // The last redraw happens when the character is complete.
+            insert_byte(&r, c);
+            if (!r.redraw) {
                 last_line_len = line->len;
             }
         }
@@ -242,59 +303,53 @@ static int readline_process_char(int c) {
         keep_just_added = true;
     } else if (rl.escape_seq == ESEQ_ESC_BRACKET) {
         rl.escape_seq = ESEQ_NONE;
+        const char **hist = OV_STATE_VM(readline_hist);
         if (c >= '0' && c <= '9') {
             rl.escape_seq_buf[0] = (char)c;
             rl.escape_seq = ESEQ_ESC_BRACKET_DIGIT;
             keep_just_added = true;
         } else if (c == 'A') {
-            const char **hist = OV_STATE_VM(readline_hist);
             if (rl.hist_cur < OV_READLINE_HIST_SIZE - 1 && hist[rl.hist_cur + 1] != nullptr) {
                 rl.hist_cur++;
-                replace_line_with(hist[rl.hist_cur]);
-                redraw_step_back = rl.cursor_pos - rl.orig_line_len;
-                redraw_from_cursor = true;
-                redraw_step_forward = line->len - rl.orig_line_len;
+                show_history_entry(&r, hist[rl.hist_cur]);
             }
         } else if (c == 'B') {
             if (rl.hist_cur >= 0) {
                 rl.hist_cur--;
-                replace_line_with(rl.hist_cur >= 0 ? OV_STATE_VM(readline_hist)[rl.hist_cur] : "");
-                redraw_step_back = rl.cursor_pos - rl.orig_line_len;
-                redraw_from_cursor = true;
-                redraw_step_forward = line->len - rl.orig_line_len;
+                show_history_entry(&r, rl.hist_cur >= 0 ? hist[rl.hist_cur] : "");
             }
         } else if (c == 'C') {
             if (rl.cursor_pos < line->len) {
-                redraw_step_forward = 1;
+                r.forward = utf8_char_len_at(rl.cursor_pos);
             }
         } else if (c == 'D') {
             if (rl.cursor_pos > rl.orig_line_len) {
-                redraw_step_back = 1;
+                step_back(&r, utf8_char_len_before(rl.cursor_pos));
             }
         } else if (c == 'F') {
-            redraw_step_forward = line->len - rl.cursor_pos;
+            r.forward = line->len - rl.cursor_pos;
         } else if (c == 'H') {
-            redraw_step_back = rl.cursor_pos - rl.orig_line_len;
+            step_back(&r, rl.cursor_pos - rl.orig_line_len);
         }
     } else if (rl.escape_seq == ESEQ_ESC_BRACKET_DIGIT) {
         rl.escape_seq = ESEQ_NONE;
         if (c == '~') {
             char d = rl.escape_seq_buf[0];
             if (d == '1' || d == '7') {
-                redraw_step_back = rl.cursor_pos - rl.orig_line_len;
+                step_back(&r, rl.cursor_pos - rl.orig_line_len);
             } else if (d == '4' || d == '8') {
-                redraw_step_forward = line->len - rl.cursor_pos;
+                r.forward = line->len - rl.cursor_pos;
             } else if (d == '3' && rl.cursor_pos < line->len) {
                 vstr_cut_out_bytes(line, rl.cursor_pos, utf8_char_len_at(rl.cursor_pos));
-                redraw_from_cursor = true;
+                r.redraw = true;
             }
         }
     } else {
         rl.escape_seq = ESEQ_NONE;
         if (c == 'F') {
-            redraw_step_forward = line->len - rl.cursor_pos;
+            r.forward = line->len - rl.cursor_pos;
         } else if (c == 'H') {
-            redraw_step_back = rl.cursor_pos - rl.orig_line_len;
+            step_back(&r, rl.cursor_pos - rl.orig_line_len);
         }
     }
 
@@ -302,21 +357,22 @@ static int readline_process_char(int c) {
         rl.auto_indent_state &= (uint8_t)~AUTO_INDENT_JUST_ADDED;
     }
 
-    if (redraw_step_back > 0) {
-        move_cursor_back(redraw_step_back);
-        rl.cursor_pos -= redraw_step_back;
+    if (r.back > 0) {
+        move_cursor_back(r.back_cols);
+        rl.cursor_pos -= r.back;
     }
-    if (redraw_from_cursor) {
+    if (r.redraw) {
         if (line->len < last_line_len) {
             erase_line_from_cursor();
         }
         ov_hal_stdout_tx_strn(line->buf + rl.cursor_pos, line->len - rl.cursor_pos);
-        move_cursor_back(line->len - (rl.cursor_pos + redraw_step_forward));
-        rl.cursor_pos += redraw_step_forward;
-    } else if (redraw_step_forward > 0) {
+        size_t after = rl.cursor_pos + r.forward;
+        move_cursor_back(columns(line->buf + after, line->len - after));
+        rl.cursor_pos = after;
+    } else if (r.forward > 0) {
         // Moving right is rewriting what is already there.
-        ov_hal_stdout_tx_strn(line->buf + rl.cursor_pos, redraw_step_forward);
-        rl.cursor_pos += redraw_step_forward;
+        ov_hal_stdout_tx_strn(line->buf + rl.cursor_pos, r.forward);
+        rl.cursor_pos += r.forward;
     }
     return -1;
 }
