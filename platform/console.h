@@ -5,8 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Called in interrupt context for every received byte.
-typedef void (*console_rx_cb_t)(uint8_t byte, void *user_data);
+// Called in interrupt context for every received byte; returns whether the board took it. A
+// byte it has no room for stays with the host end, which offers it again later (the board's
+// receive queue is flow-controlled, as USB is). While bytes are held back, a newer byte is
+// first offered with `urgent_only`: the board takes it only when it must act on it at once.
+typedef bool (*console_rx_cb_t)(uint8_t byte, bool urgent_only, void *user_data);
 
 // Whether a host terminal (or input stream) is attached.
 bool console_channel_ready(void);

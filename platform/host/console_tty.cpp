@@ -2,6 +2,8 @@
 // stdin (in raw mode when it is a terminal, restored on every way out) and hands each byte to
 // the firmware as an interrupt; Ctrl-] then q leaves the simulator, Ctrl-] then r presses the
 // reset button. In the one-file mode input is read on demand and nothing runs in the background.
+// Bytes the board has no room for are held here and offered again, as a USB host holds data the
+// device has not acknowledged, so that nothing typed or pasted is lost.
 #include <errno.h>
 #include <poll.h>
 #include <pthread.h>
@@ -9,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -21,9 +24,28 @@ static void *rx_data;
 static bool started;
 static bool threaded_mode;
 
-// Bytes received before the firmware registered its receiver.
-static uint8_t early[1024];
-static size_t early_len;
+// Received bytes the board has not taken yet (no receiver yet, or its queue is full), oldest
+// first. Only the receive context (or, in the one-file mode, the polling main thread) uses it.
+static uint8_t held[65536];
+static size_t held_len;
+// How long to wait before offering held bytes again.
+#define HELD_RETRY_MS 2
+// With the held bytes at their limit the terminal holds what is typed next, unless the board
+// has taken nothing for this long: then input is read again, so that Ctrl-C and the
+// simulator's escape still work, and what does not fit is dropped.
+#define HELD_STALL_MS 250
+static uint64_t last_progress_ms;
+
+static uint64_t monotonic_ms(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000 + (uint64_t)ts.tv_nsec / 1000000;
+}
+
+// The far end of a console on its own pseudo-terminal, held open by us; -1 otherwise.
+static int far_end = -1;
+// How long output may wait for a terminal program to read it before what nobody read is dropped.
+#define FAR_END_PATIENCE_MS 50
 
 static bool tty_raw;
 static struct termios saved_termios;
@@ -38,17 +60,71 @@ void host_console_restore(void) {
     }
 }
 
+typedef struct {
+    uint8_t byte;
+    bool urgent_only;
+    bool taken;
+} offer_t;
+
 // Called as an interrupt.
-static void deliver(uint8_t byte) {
-    if (rx_cb) {
-        rx_cb(byte, rx_data);
-    } else if (early_len < sizeof(early)) {
-        early[early_len++] = byte;
+static void offer_isr(void *arg) {
+    offer_t *o = (offer_t *)arg;
+    o->taken = rx_cb != nullptr && rx_cb(o->byte, o->urgent_only, rx_data);
+}
+
+static bool offer(uint8_t byte, bool urgent_only) {
+    offer_t o = {byte, urgent_only, false};
+    if (threaded_mode) {
+        host_run_as_isr(offer_isr, &o);
+    } else {
+        offer_isr(&o);
+    }
+    return o.taken;
+}
+
+// Hands held bytes to the board in order, as many as it takes now.
+static void deliver_held(void) {
+    size_t n = 0;
+    while (n < held_len && offer(held[n], false)) {
+        n++;
+    }
+    memmove(held, held + n, held_len - n);
+    held_len -= n;
+    if (n > 0) {
+        last_progress_ms = monotonic_ms();
     }
 }
 
-static void deliver_isr(void *arg) {
-    deliver((uint8_t)(uintptr_t)arg);
+// A received byte: straight to the board when nothing is held, else behind the held ones. A
+// byte the board wants at once even so (the interrupt character while code runs) overtakes
+// them, and they are dropped, as typed-ahead text is when a program is interrupted.
+static void receive(uint8_t byte) {
+    deliver_held();
+    if (held_len == 0 && offer(byte, false)) {
+        return;
+    }
+    if (held_len > 0 && offer(byte, true)) {
+        held_len = 0;
+        return;
+    }
+    if (held_len < sizeof(held)) {
+        if (held_len == 0) {
+            last_progress_ms = monotonic_ms();
+        }
+        held[held_len++] = byte;
+    }
+}
+
+// Whether the terminal should keep what is typed next to itself for now.
+static bool hold_input_back(void) {
+    return held_len >= sizeof(held) && monotonic_ms() - last_progress_ms < HELD_STALL_MS;
+}
+
+// How much input to read now: what the held bytes have room for, or a whole buffer of a board
+// that has stopped taking input.
+static size_t read_size(size_t buffer) {
+    size_t room = sizeof(held) - held_len;
+    return room == 0 ? buffer : room < buffer ? room : buffer;
 }
 
 static void on_signal(int sig) {
@@ -91,23 +167,27 @@ static void *rx_main(void *) {
     bool interpret_escape = stdin_is_terminal;
     bool input_open = true;
     for (;;) {
-        // Once the input has ended only the wake-up pipe is watched.
-        struct pollfd fds[2] = {{input_open ? STDIN_FILENO : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        int n = poll(fds, 2, -1);
+        // Once the input has ended, or while input is held back, only the wake-up pipe is
+        // watched; held bytes are offered again every few milliseconds.
+        bool read_input = input_open && !hold_input_back();
+        struct pollfd fds[2] = {{read_input ? STDIN_FILENO : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        int n = poll(fds, 2, held_len > 0 ? HELD_RETRY_MS : -1);
         if (stop_signal) {
             leave_simulator(128 + stop_signal);
         }
-        if (n < 0) {
-            continue;
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            ssize_t r = read(wake_pipe[0], drain, sizeof(drain));
+            (void)r;
         }
-        if (!input_open) {
-            continue;
+        if (held_len > 0) {
+            deliver_held();
         }
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (n <= 0 || !read_input || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             continue;
         }
         uint8_t buf[256];
-        ssize_t got = read(STDIN_FILENO, buf, sizeof(buf));
+        ssize_t got = read(STDIN_FILENO, buf, read_size(sizeof(buf)));
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
@@ -140,7 +220,7 @@ static void *rx_main(void *) {
                     continue;
                 }
             }
-            host_run_as_isr(deliver_isr, (void *)(uintptr_t)b);
+            receive(b);
         }
     }
     return nullptr;
@@ -189,18 +269,19 @@ void console_channel_poll(void) {
     if (!started || threaded_mode) {
         return;
     }
-    for (;;) {
+    deliver_held();
+    while (!hold_input_back()) {
         struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
         if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) {
             return;
         }
         uint8_t buf[64];
-        ssize_t got = read(STDIN_FILENO, buf, sizeof(buf));
+        ssize_t got = read(STDIN_FILENO, buf, read_size(sizeof(buf)));
         if (got <= 0) {
             return;
         }
         for (ssize_t i = 0; i < got; i++) {
-            deliver(buf[i]);
+            receive(buf[i]);
         }
     }
 }
@@ -213,13 +294,27 @@ void console_channel_set_rx(console_rx_cb_t cb, void *user_data) {
     unsigned int key = irq_lock();
     rx_cb = cb;
     rx_data = user_data;
-    for (size_t i = 0; cb && i < early_len; i++) {
-        cb(early[i], user_data);
-    }
-    if (cb) {
-        early_len = 0;
-    }
     irq_unlock(key);
+    // What arrived before the receiver existed is offered now.
+    if (wake_pipe[1] >= 0) {
+        char c = 0;
+        ssize_t r = write(wake_pipe[1], &c, 1);
+        (void)r;
+    }
+}
+
+void host_console_set_far_end(int fd) {
+    far_end = fd;
+}
+
+// Output waits for the terminal to take it. A console on its own pseudo-terminal may have
+// nobody reading: after a short patience what is still unread there is dropped, as a USB host
+// with no terminal program open drops the board's output, so that the board never stalls.
+static void wait_writable(void) {
+    struct pollfd fd = {STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&fd, 1, far_end >= 0 ? FAR_END_PATIENCE_MS : -1) == 0 && far_end >= 0) {
+        tcflush(far_end, TCIFLUSH);
+    }
 }
 
 size_t console_channel_write(const uint8_t *data, size_t length) {
@@ -227,7 +322,11 @@ size_t console_channel_write(const uint8_t *data, size_t length) {
     while (done < length) {
         ssize_t n = write(STDOUT_FILENO, data + done, length - done);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                wait_writable();
                 continue;
             }
             break;

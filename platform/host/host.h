@@ -44,6 +44,9 @@ void host_flash_sync(void);
 void host_console_start(bool threaded);
 // Restores the terminal; safe to call more than once and from signal handlers.
 void host_console_restore(void);
+// The console is on its own pseudo-terminal whose far end `fd` we hold open: output that no
+// terminal program reads is dropped there rather than stalling the board.
+void host_console_set_far_end(int fd);
 void host_log_open(const char *path);
 // Remembers argv so that a reboot can start the firmware again from scratch.
 void host_set_restart_argv(int argc, char **argv);

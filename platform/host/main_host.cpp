@@ -56,6 +56,9 @@ static bool console_on_new_pty(void) {
     tcsetattr(hold, TCSANOW, &t);
     printf("%s\n", name);
     fflush(stdout);
+    // Writes that nobody reads must not block the board (see host_console_set_far_end).
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    host_console_set_far_end(hold);
     dup2(master, STDIN_FILENO);
     dup2(master, STDOUT_FILENO);
     close(master);

@@ -1,6 +1,7 @@
 // The console byte link: the USB serial console channel, whose host end is the console
-// channel of the platform. Received bytes are queued from the receive interrupt; every byte
-// wakes the main thread so that a waiting board reacts at once.
+// channel of the platform. Received bytes are queued from the receive interrupt, with flow
+// control when the queue is full; every byte wakes the main thread so that a waiting board
+// reacts at once.
 #include "platform/console.h"
 #include "platform/kernel.h"
 #include "supervisor/port.h"
@@ -12,19 +13,21 @@ static char rx_buffer[RX_QUEUE_SIZE];
 static struct k_msgq rx_queue;
 static bool console_open;
 
-static void console_rx(uint8_t byte, void *user_data) {
+static bool console_rx(uint8_t byte, bool urgent_only, void *user_data) {
     (void)user_data;
     if ((int)byte == supervisor_vm_interrupt_char()) {
         // Ctrl-C while code runs: what was typed ahead is dropped, the program is interrupted.
         k_msgq_purge(&rx_queue);
         supervisor_vm_keyboard_interrupt();
         port_wake_main_task();
-        return;
+        return true;
     }
-    if (k_msgq_put(&rx_queue, &byte, K_NO_WAIT) != 0) {
-        LOG_WRN("console receive queue full, byte dropped\n");
+    // A full queue refuses the byte; the host end keeps it until the program reads.
+    if (urgent_only || k_msgq_put(&rx_queue, &byte, K_NO_WAIT) != 0) {
+        return false;
     }
     port_wake_main_task();
+    return true;
 }
 
 void port_serial_early_init(void) {
