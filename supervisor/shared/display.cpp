@@ -312,6 +312,12 @@ bool supervisor_terminal_started(void) {
     return tiles != nullptr;
 }
 
+void supervisor_terminal_clear_status_bar(void) {
+    if (tiles != nullptr) {
+        terminalio_terminal_clear_status_bar(&supervisor_terminal);
+    }
+}
+
 void supervisor_terminal_move_home(void) {
     kelvantir_splash.x = 0;
     kelvantir_splash.y = 0;

@@ -15,5 +15,7 @@ extern terminalio_terminal_obj_t supervisor_terminal;
 void supervisor_start_terminal(uint16_t width_px, uint16_t height_px);
 void supervisor_stop_terminal(void);
 bool supervisor_terminal_started(void);
+// Blanks the terminal's status line (nothing when the terminal is stopped).
+void supervisor_terminal_clear_status_bar(void);
 // Puts the splash group back at (0, 0), where a program may have moved it.
 void supervisor_terminal_move_home(void);

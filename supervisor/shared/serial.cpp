@@ -1,5 +1,5 @@
-// The console multiplexer. This board has one console sink, the USB serial console channel;
-// the display terminal joins here once displays exist.
+// The console multiplexer: console text goes to the supervisor terminal on a display, when it
+// runs, and to the USB serial console channel.
 #include "supervisor/shared/serial.h"
 
 #include <string.h>
@@ -23,8 +23,10 @@ void serial_init(void) {
     port_serial_init();
 }
 
+// A display showing the console counts as a connected console (its writer is set exactly
+// while the supervisor terminal runs).
 bool serial_connected(void) {
-    return port_serial_connected();
+    return display_writer != nullptr || port_serial_connected();
 }
 
 uint32_t serial_bytes_available(void) {
@@ -39,11 +41,11 @@ uint32_t serial_write_substring(const char *text, uint32_t length) {
     if (length == 0) {
         return 0;
     }
-    if (!console_write_disabled) {
-        port_serial_write_substring(text, length);
-    }
     if (!display_write_disabled && display_writer != nullptr) {
         display_writer(text, length);
+    }
+    if (!console_write_disabled) {
+        port_serial_write_substring(text, length);
     }
     return length;
 }

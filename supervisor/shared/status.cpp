@@ -113,6 +113,10 @@ __attribute__((weak)) void supervisor_execution_status(char *buf, size_t capacit
     snprintf(buf, capacity, "Done");
 }
 
+// The supervisor terminal blanks its status line; without a terminal there is none.
+__attribute__((weak)) void supervisor_terminal_clear_status_bar(void) {
+}
+
 static void status_bar_background(void *data) {
     (void)data;
     if (!_suspended && _forced_dirty) {
@@ -194,8 +198,9 @@ void supervisor_status_bar_set_display(bool enabled) {
     if (enabled == bar_display) {
         return;
     }
-    // Clearing the display terminal's status line is the display terminal's business; until
-    // there is one, only the flag changes.
+    if (bar_updated) {
+        supervisor_terminal_clear_status_bar();
+    }
     bar_display = enabled;
     supervisor_status_bar_update();
 }
