@@ -128,9 +128,10 @@ class Mp3Playback(unittest.TestCase):
             body += "while out.playing:\n    time.sleep(0.005)\n"
         else:
             body += "time.sleep(%r)\n" % seconds
-        body += "print(d.samples_decoded, d.sample_rate, d.channel_count)\nout.deinit()\n"
+        body += "print(d.rms_level, d.samples_decoded, d.sample_rate, d.channel_count)\nout.deinit()\n"
         printed = self.run_board(body).split()
         got = frames_of(self.out)
+        self.rms_level = float(printed[-4])
         return [int(x) for x in printed[-3:]], got
 
     def assertSamplesMatch(self, got, want, channels):
@@ -167,6 +168,11 @@ class Mp3Playback(unittest.TestCase):
                 self.assertIn(lead, (0, spf))
                 self.assertTrue(all(f == (0, 0) for f in got[:lead]))
                 self.assertSamplesMatch(got[lead:], want, channels)
+                # The level of the buffer decoded last: the root of its sum of squares over its
+                # sample count.
+                last = [v for f in got[-spf:] for v in f[:channels]]
+                level = math.sqrt(sum(v * v for v in last)) / len(last)
+                self.assertAlmostEqual(self.rms_level, level, delta=level * 1e-4)
 
     def one_file(self):
         data = self.encode("a.mp3", 44100, 2, "-b", "96", seconds=0.3)
@@ -207,6 +213,20 @@ class Mp3Playback(unittest.TestCase):
         # The player fills the block it was filling when the data ended with silence.
         self.assertTrue(all(f == (0, 0) for f in got[whole * 1152:]))
         self.assertSamplesMatch(got[1152:whole * 1152], want[:whole * 1152 - 1152], 2)
+
+    def test_damaged_frames_end_the_playback_where_the_damage_begins(self):
+        data, want = self.one_file()
+        frames = frame_lengths(data)
+        bad = bytearray(data)
+        rnd = random.Random(3)
+        start = frames[6][0]
+        for _ in range(200):
+            bad[rnd.randrange(start + 4, len(bad))] = rnd.randrange(256)
+        self.write("t.mp3", bytes(bad))
+        (decoded, _, _), got = self.play("d = audiomp3.MP3Decoder('t.mp3')")
+        self.assertGreaterEqual(decoded, 5 * 2304)
+        self.assertLess(decoded, len(frames) * 2304)
+        self.assertSamplesMatch(got[1152:5 * 1152], want[:4 * 1152], 2)
 
     def test_given_buffers_of_each_size_class(self):
         data, want = self.one_file()
