@@ -217,6 +217,7 @@ int pyexec_friendly_repl(void) {
             pyexec_mode_kind = PYEXEC_MODE_RAW_REPL;
             return 0;
         } else if (ret == CHAR_CTRL_B) {
+            ov_hal_stdout_tx_str("\r\n");
             write_banner();
             continue;
         } else if (ret == CHAR_CTRL_C) {
