@@ -6,6 +6,7 @@
 #include "py/objarray.h"
 #include "py/objexcept.h"
 #include "py/objslice.h"
+#include "py/objtype.h"
 #include "py/ovprint.h"
 #include "py/runtime.h"
 #include "py/unicode.h"
@@ -18,42 +19,161 @@ OV_DEFINE_BYTES_OBJ(ov_const_empty_bytes_obj, "");
     ov_raise_msg(&ov_type_UnicodeError, nullptr);
 }
 
-// A heap str/bytes object owning a copy of the bytes (NUL-terminated), hash computed now.
-// Without data the bytes are zeros for the caller to fill; the hash is then computed on
-// first use.
-// The same with the hash of the data already known (0: compute it on first use).
-static ov_obj_t new_str_copy_hashed(const ov_obj_type_t *type, const byte *data, size_t len, size_t hash) {
-    ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
-    // Allocated zeroed, so a copy without data is all zeros already.
-    byte *p = (byte *)m_malloc_without_collect(len + 1);
-    if (data != nullptr) {
-        memcpy(p, data, len);
+ov_obj_str_inline_t *ov_str_alloc(const ov_obj_type_t *type, size_t len) {
+    size_t n;
+    if (__builtin_add_overflow(len, sizeof(ov_obj_str_inline_t) + 1, &n)) {
+        ov_raise_MemoryError();
     }
-    o->hash = hash;
-    o->len = len;
-    o->data = p;
+    // Nothing in the block points elsewhere in the heap (the type is a static record, data
+    // points into the block itself), so the collector need not scan it. Allocated zeroed,
+    // which also writes the NUL after the data.
+    ov_obj_str_inline_t *o = (ov_obj_str_inline_t *)m_malloc_without_collect(n);
+    o->str.base.type = type;
+    o->str.len = len;
+    o->str.data = o->bytes;
+    o->charlen = OV_STR_CHARLEN_UNKNOWN;
+    return o;
+}
+
+ov_obj_t ov_str_finish(ov_obj_str_inline_t *o, size_t charlen) {
+    size_t hash;
+    if (o->str.base.type == &ov_type_str) {
+        qstr q = qstr_find_strn_hashed((const char *)o->bytes, o->str.len, &hash);
+        if (q != 0) {
+            m_free(o);
+            return OV_OBJ_NEW_QSTR(q);
+        }
+    } else {
+        hash = qstr_compute_hash(o->bytes, o->str.len);
+        charlen = o->str.len;
+    }
+    o->str.hash = hash;
+    o->charlen = charlen;
+    return OV_OBJ_FROM_PTR(o);
+}
+
+size_t ov_str_obj_charlen(ov_obj_t s) {
+    GET_STR_DATA_LEN(s, data, len);
+    if (!ov_obj_is_str(s)) {
+        return len;
+    }
+    if (ov_obj_is_qstr(s)) {
+        return utf8_charlen(data, len);
+    }
+    ov_obj_str_inline_t *o = ov_str_inline((const ov_obj_str_t *)OV_OBJ_TO_PTR(s));
+    if (o == nullptr) {
+        return utf8_charlen(data, len);
+    }
+    if (o->charlen == OV_STR_CHARLEN_UNKNOWN) {
+        o->charlen = utf8_charlen(data, len);
+    }
+    return o->charlen;
+}
+
+// The code-point count of a str when it is at hand (interned strings are short enough to
+// count), else OV_STR_CHARLEN_UNKNOWN.
+static size_t known_charlen(ov_obj_t s) {
+    if (!ov_obj_is_str_or_bytes(s)) {
+        return OV_STR_CHARLEN_UNKNOWN;
+    }
+    if (ov_obj_is_qstr(s)) {
+        size_t len;
+        const byte *data = qstr_data(OV_OBJ_QSTR_VALUE(s), &len);
+        return utf8_charlen(data, len);
+    }
+    const ov_obj_str_inline_t *o = ov_str_inline((const ov_obj_str_t *)OV_OBJ_TO_PTR(s));
+    return o != nullptr ? o->charlen : OV_STR_CHARLEN_UNKNOWN;
+}
+
+// Sum of two counts, unknown when either is.
+static size_t add_charlen(size_t a, size_t b) {
+    return a == OV_STR_CHARLEN_UNKNOWN || b == OV_STR_CHARLEN_UNKNOWN ? OV_STR_CHARLEN_UNKNOWN : a + b;
+}
+
+// A copy of the bytes as a new str or bytes; a str is checked for an interned twin first.
+// The code-point count is taken when it costs nothing (all ASCII), else on first use.
+static ov_obj_t new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len, size_t charlen) {
+    size_t hash;
+    if (type == &ov_type_str) {
+        qstr q = qstr_find_strn_hashed((const char *)data, len, &hash);
+        if (q != 0) {
+            return OV_OBJ_NEW_QSTR(q);
+        }
+    } else {
+        hash = qstr_compute_hash(data, len);
+        charlen = len;
+    }
+    ov_obj_str_inline_t *o = ov_str_alloc(type, len);
+    memcpy(o->bytes, data, len);
+    o->str.hash = hash;
+    o->charlen = charlen;
     return OV_OBJ_FROM_PTR(o);
 }
 
 ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len) {
-    return new_str_copy_hashed(type, data, len, data != nullptr ? qstr_compute_hash(data, len) : 0);
+    ov_obj_str_inline_t *o = ov_str_alloc(type, len);
+    if (data != nullptr) {
+        memcpy(o->bytes, data, len);
+        o->str.hash = qstr_compute_hash(data, len);
+    }
+    // Without data the zeros are for the caller to fill: hash and count come on first use.
+    return OV_OBJ_FROM_PTR(o);
+}
+
+// A record of the other string type standing on the bytes of src. It holds src as well: the
+// bytes may lie inside src's own block, which the collector does not reach through a pointer
+// into the middle of a block.
+static ov_obj_t new_sharing(const ov_obj_type_t *type, ov_obj_t src) {
+    struct shared_t {
+        ov_obj_str_t str;
+        ov_obj_t owner;
+    };
+    const ov_obj_str_t *s = (const ov_obj_str_t *)OV_OBJ_TO_PTR(src);
+    shared_t *o = (shared_t *)ov_obj_malloc_helper(sizeof(shared_t), type);
+    o->str.hash = s->hash;
+    o->str.len = s->len;
+    o->str.data = s->data;
+    o->owner = src;
+    return OV_OBJ_FROM_PTR(o);
+}
+
+// A str or bytes being made. A str short enough to be interned is made on the stack first, so
+// that an interned twin is found before anything is allocated; any other goes straight into
+// its object.
+typedef struct _str_maker_t {
+    ov_obj_str_inline_t *o;
+    size_t len;
+    byte stack[OV_QSTRING_MAX_LEN];
+} str_maker_t;
+
+static byte *maker_start(str_maker_t *m, const ov_obj_type_t *type, size_t len) {
+    m->len = len;
+    if (type == &ov_type_str && len <= OV_QSTRING_MAX_LEN) {
+        m->o = nullptr;
+        return m->stack;
+    }
+    m->o = ov_str_alloc(type, len);
+    return m->o->bytes;
+}
+
+static ov_obj_t maker_finish(str_maker_t *m, size_t charlen) {
+    if (m->o == nullptr) {
+        return new_str_copy(&ov_type_str, m->stack, m->len, charlen);
+    }
+    return ov_str_finish(m->o, charlen);
 }
 
 // A str from bytes known to be valid UTF-8: an existing interned string when there is one.
 static ov_obj_t new_valid_str(const byte *data, size_t len) {
-    size_t hash;
-    qstr q = qstr_find_strn_hashed((const char *)data, len, &hash);
-    if (q != 0) {
-        return OV_OBJ_NEW_QSTR(q);
-    }
-    return new_str_copy_hashed(&ov_type_str, data, len, hash);
+    return new_str_copy(&ov_type_str, data, len, OV_STR_CHARLEN_UNKNOWN);
 }
 
 ov_obj_t ov_obj_new_str(const char *data, size_t len) {
-    if (!utf8_check((const byte *)data, len)) {
+    size_t ascii = utf8_ascii_prefix((const byte *)data, len);
+    if (ascii != len && !utf8_check((const byte *)data + ascii, len - ascii)) {
         raise_invalid_utf8();
     }
-    return new_valid_str((const byte *)data, len);
+    return new_str_copy(&ov_type_str, (const byte *)data, len, ascii == len ? len : OV_STR_CHARLEN_UNKNOWN);
 }
 
 ov_obj_t ov_obj_new_str_via_qstr(const char *data, size_t len) {
@@ -64,7 +184,7 @@ ov_obj_t ov_obj_new_bytes(const byte *data, size_t len) {
     if (len == 0) {
         return ov_const_empty_bytes;
     }
-    return ov_obj_new_str_copy(&ov_type_bytes, data, len);
+    return new_str_copy(&ov_type_bytes, data, len, len);
 }
 
 ov_obj_t ov_obj_new_str_of_type(const ov_obj_type_t *type, const byte *data, size_t len) {
@@ -77,53 +197,56 @@ ov_obj_t ov_obj_new_str_of_type(const ov_obj_type_t *type, const byte *data, siz
     return ov_obj_new_bytearray(len, data);
 }
 
-// Takes over the buffer of a heap vstr (or copies a fixed one) as the data of a new object.
-static ov_obj_t new_from_vstr(const ov_obj_type_t *type, vstr_t *vstr) {
-    size_t hash;
-    if (type == &ov_type_str) {
-        qstr q = qstr_find_strn_hashed(vstr->buf, vstr->len, &hash);
-        if (q != 0) {
-            vstr_clear(vstr);
-            return OV_OBJ_NEW_QSTR(q);
-        }
-    } else if (vstr->len == 0) {
-        vstr_clear(vstr);
-        return ov_const_empty_bytes;
+// The bytes of a vstr as a new object (copied into a block of its own), and the vstr's
+// buffer given back.
+static ov_obj_t new_from_vstr(const ov_obj_type_t *type, vstr_t *vstr, size_t charlen) {
+    ov_obj_t r;
+    if (type != &ov_type_str && vstr->len == 0) {
+        r = ov_const_empty_bytes;
     } else {
-        hash = qstr_compute_hash((const byte *)vstr->buf, vstr->len);
+        r = new_str_copy(type, (const byte *)vstr->buf, vstr->len, charlen);
     }
-    if (vstr->fixed_buf) {
-        return new_str_copy_hashed(type, (const byte *)vstr->buf, vstr->len, hash);
-    }
-    ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, type);
-    byte *data = (byte *)m_renew(char, vstr->buf, vstr->alloc, vstr->len + 1);
-    data[vstr->len] = '\0';
-    o->len = vstr->len;
-    o->data = data;
-    o->hash = hash;
-    vstr->buf = nullptr;
-    vstr->alloc = 0;
-    vstr->len = 0;
-    return OV_OBJ_FROM_PTR(o);
+    vstr_clear(vstr);
+    return r;
 }
 
 ov_obj_t ov_obj_new_str_from_vstr(vstr_t *vstr) {
-    if (!utf8_check((const byte *)vstr->buf, vstr->len)) {
+    const byte *d = (const byte *)vstr->buf;
+    size_t ascii = utf8_ascii_prefix(d, vstr->len);
+    if (ascii != vstr->len && !utf8_check(d + ascii, vstr->len - ascii)) {
         vstr_clear(vstr);
         raise_invalid_utf8();
     }
-    return new_from_vstr(&ov_type_str, vstr);
+    return new_from_vstr(&ov_type_str, vstr, ascii == vstr->len ? ascii : OV_STR_CHARLEN_UNKNOWN);
 }
 
 ov_obj_t ov_obj_new_str_from_utf8_vstr(vstr_t *vstr) {
-    return new_from_vstr(&ov_type_str, vstr);
+    return new_from_vstr(&ov_type_str, vstr, OV_STR_CHARLEN_UNKNOWN);
 }
 
 ov_obj_t ov_obj_new_bytes_from_vstr(vstr_t *vstr) {
-    return new_from_vstr(&ov_type_bytes, vstr);
+    return new_from_vstr(&ov_type_bytes, vstr, vstr->len);
 }
 
 // ---- Accessors ---------------------------------------------------------------------------------
+
+ov_obj_t ov_str_unwrap(ov_obj_t o) {
+    if (!ov_obj_is_obj(o) || o == OV_OBJ_NULL || ov_obj_is_str_or_bytes(o)) {
+        return o;
+    }
+    if (!ov_obj_is_instance_type(((ov_obj_base_t *)OV_OBJ_TO_PTR(o))->type)) {
+        return o;
+    }
+    ov_obj_t native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_str));
+    if (native == OV_OBJ_NULL) {
+        native = ov_obj_cast_to_native_base(o, OV_OBJ_FROM_PTR(&ov_type_bytes));
+    }
+    if (native == OV_OBJ_NULL) {
+        return o;
+    }
+    ov_obj_assert_native_inited(native);
+    return native;
+}
 
 [[noreturn]] static void raise_implicit_conversion(ov_obj_t arg, qstr target) {
     ov_raise_TypeError_varg(OV_ERROR_TEXT("can't convert '%q' object to %q implicitly"),
@@ -132,7 +255,11 @@ ov_obj_t ov_obj_new_bytes_from_vstr(vstr_t *vstr) {
 
 const char *ov_obj_str_get_data(ov_obj_t self_in, size_t *len) {
     if (!ov_obj_is_str_or_bytes(self_in)) {
-        raise_implicit_conversion(self_in, OV_QSTR_str);
+        ov_obj_t native = ov_str_unwrap(self_in);
+        if (!ov_obj_is_str_or_bytes(native)) {
+            raise_implicit_conversion(self_in, OV_QSTR_str);
+        }
+        self_in = native;
     }
     return (const char *)ov_str_data_len(self_in, len);
 }
@@ -187,6 +314,7 @@ static bool is_str_type(const ov_obj_type_t *t) {
 
 // Self of a text method: str, bytes, or bytearray (also as the native base of a subclass).
 const byte *ov_str_self_data(ov_obj_t self_in, size_t *len) {
+    self_in = ov_str_unwrap(self_in);
     if (ov_obj_is_str_or_bytes(self_in)) {
         return ov_str_data_len(self_in, len);
     }
@@ -198,6 +326,7 @@ const byte *ov_str_self_data(ov_obj_t self_in, size_t *len) {
 
 // The family a self belongs to, as the type used for results.
 static const ov_obj_type_t *self_family(ov_obj_t self_in) {
+    self_in = ov_str_unwrap(self_in);
     if (ov_obj_is_qstr(self_in)) {
         return &ov_type_str;
     }
@@ -206,6 +335,10 @@ static const ov_obj_type_t *self_family(ov_obj_t self_in) {
         return t;
     }
     return &ov_type_bytearray;
+}
+
+ov_obj_t ov_str_new_like_counted(const byte *data, size_t len, size_t charlen) {
+    return new_str_copy(&ov_type_str, data, len, charlen);
 }
 
 ov_obj_t ov_str_new_like(const ov_obj_type_t *self_type, const byte *data, size_t len) {
@@ -221,6 +354,7 @@ ov_obj_t ov_str_new_like(const ov_obj_type_t *self_type, const byte *data, size_
 // An argument of a text method: same family as self (bytes and bytearray, or any readable
 // buffer, for the byte family).
 static const byte *arg_data(const ov_obj_type_t *self_type, ov_obj_t arg, size_t *len) {
+    arg = ov_str_unwrap(arg);
     if (is_str_type(self_type)) {
         if (!ov_obj_is_str(arg)) {
             raise_implicit_conversion(arg, OV_QSTR_str);
@@ -273,11 +407,7 @@ ov_obj_t ov_obj_str_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t
         if (q != 0) {
             return OV_OBJ_NEW_QSTR(q);
         }
-        ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, &ov_type_str);
-        o->data = b->data;
-        o->len = b->len;
-        o->hash = b->hash;
-        return OV_OBJ_FROM_PTR(o);
+        return new_sharing(&ov_type_str, args[0]);
     }
     ov_buffer_info_t bi;
     ov_get_buffer_raise(args[0], &bi, OV_BUFFER_READ);
@@ -292,7 +422,7 @@ static ov_obj_t bytes_make_new(const ov_obj_type_t *type_in, size_t n_args, size
     if (n_args == 0) {
         return ov_const_empty_bytes;
     }
-    ov_obj_t arg = args[0];
+    ov_obj_t arg = n_args > 1 ? ov_str_unwrap(args[0]) : args[0];
     if (ov_obj_is_str(arg)) {
         if (n_args < 2 || n_args > 3) {
             ov_raise_TypeError(OV_ERROR_TEXT("string argument without an encoding"));
@@ -307,11 +437,7 @@ static ov_obj_t bytes_make_new(const ov_obj_type_t *type_in, size_t n_args, size
         if (s->len == 0) {
             return ov_const_empty_bytes;
         }
-        ov_obj_str_t *o = ov_obj_malloc(ov_obj_str_t, &ov_type_bytes);
-        o->data = s->data;
-        o->len = s->len;
-        o->hash = s->hash;
-        return OV_OBJ_FROM_PTR(o);
+        return new_sharing(&ov_type_bytes, arg);
     }
     if (n_args > 1) {
         ov_raise_TypeError(OV_ERROR_TEXT("wrong number of arguments"));
@@ -324,10 +450,7 @@ static ov_obj_t bytes_make_new(const ov_obj_type_t *type_in, size_t n_args, size
         if (n == 0) {
             return ov_const_empty_bytes;
         }
-        vstr_t vstr;
-        vstr_init_len(&vstr, (size_t)n);
-        memset(vstr.buf, 0, (size_t)n);
-        return ov_obj_new_bytes_from_vstr(&vstr);
+        return ov_obj_new_str_copy(&ov_type_bytes, nullptr, (size_t)n);
     }
     ov_obj_t dest[2];
     ov_load_method_maybe(arg, OV_QSTR___bytes__, dest);
@@ -435,12 +558,14 @@ static void str_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t
 // ---- Operators ---------------------------------------------------------------------------------
 
 static ov_obj_t str_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
-    GET_STR_DATA_LEN(self_in, data, len);
     switch (op) {
-        case OV_UNARY_OP_BOOL:
+        case OV_UNARY_OP_BOOL: {
+            size_t len;
+            ov_str_data_len(self_in, &len);
             return ov_obj_new_bool(len != 0);
+        }
         case OV_UNARY_OP_LEN:
-            return OV_OBJ_NEW_SMALL_INT(ov_str_char_len(ov_obj_get_type(self_in), data, len));
+            return OV_OBJ_NEW_SMALL_INT(ov_str_obj_charlen(self_in));
         case OV_UNARY_OP_HASH:
             return OV_OBJ_NEW_SMALL_INT(ov_obj_str_get_hash(self_in));
         default:
@@ -472,19 +597,21 @@ static const byte *find_subbytes(const byte *hay, size_t hlen, const byte *needl
 }
 
 // Concatenation into a new object of self's type.
-static ov_obj_t str_concat(const ov_obj_type_t *type, const byte *d1, size_t l1, const byte *d2, size_t l2) {
+// charlen: code points of the result when known.
+static ov_obj_t str_concat(const ov_obj_type_t *type, const byte *d1, size_t l1, const byte *d2, size_t l2, size_t charlen) {
     size_t total;
     if (__builtin_add_overflow(l1, l2, &total)) {
         ov_raise_MemoryError();
     }
-    vstr_t vstr;
-    vstr_init_len(&vstr, total);
-    memcpy(vstr.buf, d1, l1);
-    memcpy(vstr.buf + l1, d2, l2);
-    return new_from_vstr(type, &vstr);
+    str_maker_t m;
+    byte *p = maker_start(&m, type, total);
+    memcpy(p, d1, l1);
+    memcpy(p + l1, d2, l2);
+    return maker_finish(&m, charlen);
 }
 
 static ov_obj_t str_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_in) {
+    rhs_in = ov_str_unwrap(rhs_in);
     const ov_obj_type_t *lhs_type = self_family(lhs_in);
     GET_STR_DATA_LEN(lhs_in, lhs_data, lhs_len);
 
@@ -503,10 +630,10 @@ static ov_obj_t str_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_i
         if (total == 0) {
             return lhs_type == &ov_type_str ? OV_OBJ_NEW_QSTR(OV_QSTR_) : ov_const_empty_bytes;
         }
-        vstr_t vstr;
-        vstr_init_len(&vstr, total);
-        ov_seq_multiply(lhs_data, 1, lhs_len, (size_t)n, vstr.buf);
-        return new_from_vstr(lhs_type, &vstr);
+        str_maker_t m;
+        ov_seq_multiply(lhs_data, 1, lhs_len, (size_t)n, maker_start(&m, lhs_type, total));
+        return maker_finish(&m, known_charlen(lhs_in) != OV_STR_CHARLEN_UNKNOWN
+            ? known_charlen(lhs_in) * (size_t)n : OV_STR_CHARLEN_UNKNOWN);
     }
 
     // The remaining operators need a right operand of the same family.
@@ -546,7 +673,8 @@ static ov_obj_t str_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_i
             if (rhs_len == 0) {
                 return lhs_in;
             }
-            return str_concat(lhs_type, lhs_data, lhs_len, rhs_data, rhs_len);
+            return str_concat(lhs_type, lhs_data, lhs_len, rhs_data, rhs_len,
+                is_str_type(lhs_type) ? add_charlen(known_charlen(lhs_in), known_charlen(rhs_in)) : 0);
         case OV_BINARY_OP_CONTAINS:
             return ov_obj_new_bool(find_subbytes(lhs_data, lhs_len, rhs_data, rhs_len, 1) != nullptr);
         case OV_BINARY_OP_EQUAL:
@@ -572,6 +700,7 @@ static ov_obj_t bytes_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
     if (value != OV_OBJ_SENTINEL) {
         return OV_OBJ_NULL;  // immutable
     }
+    self_in = ov_str_unwrap(self_in);
     GET_STR_DATA_LEN(self_in, data, len);
     if (ov_obj_is_slice(index)) {
         ov_bound_slice_t b;
@@ -700,6 +829,7 @@ OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rindex_obj, 2, 4, str_rindex);
 
 // Data of one join item: same family as the separator.
 static const byte *join_item_data(const ov_obj_type_t *type, ov_obj_t item, size_t *len) {
+    item = ov_str_unwrap(item);
     if (is_str_type(type)) {
         if (!ov_obj_is_str(item)) {
             raise_join_type();
@@ -716,6 +846,20 @@ static const byte *join_item_data(const ov_obj_type_t *type, ov_obj_t item, size
         return (const byte *)bi.buf;
     }
     raise_join_type();
+}
+
+// Second pass of join: the items with the separator between them.
+static void fill_join(byte *p, const byte *sep, size_t sep_len, const ov_obj_type_t *type, size_t n, const ov_obj_t *items) {
+    for (size_t i = 0; i < n; i++) {
+        if (i > 0) {
+            memcpy(p, sep, sep_len);
+            p += sep_len;
+        }
+        size_t l;
+        const byte *d = join_item_data(type, items[i], &l);
+        memcpy(p, d, l);
+        p += l;
+    }
 }
 
 static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
@@ -739,30 +883,27 @@ static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
     }
     // First pass: validate and size.
     size_t total = 0;
+    size_t charlen = 0;
+    size_t sep_chars = is_str_type(type) ? known_charlen(self_in) : 0;
     for (size_t i = 0; i < n; i++) {
         size_t l;
         join_item_data(type, items[i], &l);
         total += l + (i > 0 ? sep_len : 0);
-    }
-    vstr_t vstr;
-    vstr_init_len(&vstr, total);
-    byte *p = (byte *)vstr.buf;
-    for (size_t i = 0; i < n; i++) {
-        if (i > 0) {
-            memcpy(p, sep, sep_len);
-            p += sep_len;
+        if (is_str_type(type)) {
+            charlen = add_charlen(add_charlen(charlen, i > 0 ? sep_chars : 0), known_charlen(items[i]));
         }
-        size_t l;
-        const byte *d = join_item_data(type, items[i], &l);
-        memcpy(p, d, l);
-        p += l;
     }
     if (!is_str_type(type) && type != &ov_type_bytes) {
-        ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
-        vstr_clear(&vstr);
+        ov_obj_t r = ov_obj_new_bytearray_of_zeros(total);
+        fill_join((byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items, sep, sep_len, type, n, items);
         return r;
     }
-    return new_from_vstr(type, &vstr);
+    if (total == 0) {
+        return ov_str_new_like(type, sep, 0);
+    }
+    str_maker_t m;
+    fill_join(maker_start(&m, type, total), sep, sep_len, type, n, items);
+    return maker_finish(&m, charlen);
 }
 OV_DEFINE_CONST_FUN_OBJ_2(ov_str_join_obj, str_join);
 
@@ -1182,14 +1323,20 @@ static ov_obj_t str_center(ov_obj_t self_in, ov_obj_t width_in) {
     // The odd space goes to the right.
     size_t pad = (size_t)width - chars;
     size_t left = pad / 2;
-    vstr_t vstr;
-    vstr_init_len(&vstr, len + pad);
-    memset(vstr.buf, ' ', left);
-    memcpy(vstr.buf + left, s, len);
-    memset(vstr.buf + left + len, ' ', pad - left);
-    ov_obj_t r = ov_str_new_like(type, (const byte *)vstr.buf, vstr.len);
-    vstr_clear(&vstr);
-    return r;
+    if (type == &ov_type_bytearray) {
+        ov_obj_t r = ov_obj_new_bytearray_of_zeros(len + pad);
+        byte *p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
+        memset(p, ' ', left);
+        memcpy(p + left, s, len);
+        memset(p + left + len, ' ', pad - left);
+        return r;
+    }
+    str_maker_t m;
+    byte *p = maker_start(&m, type, len + pad);
+    memset(p, ' ', left);
+    memcpy(p + left, s, len);
+    memset(p + left + len, ' ', pad - left);
+    return maker_finish(&m, chars + pad);
 }
 OV_DEFINE_CONST_FUN_OBJ_2(ov_str_center_obj, str_center);
 
@@ -1197,15 +1344,21 @@ static ov_obj_t str_caseconv(ov_obj_t self_in, unichar (*op)(unichar)) {
     const ov_obj_type_t *type = self_family(self_in);
     size_t len;
     const byte *s = ov_str_self_data(self_in, &len);
-    vstr_t vstr;
-    vstr_init_len(&vstr, len);
+    if (type == &ov_type_bytearray) {
+        ov_obj_t r = ov_obj_new_bytearray_of_zeros(len);
+        byte *p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
+        for (size_t i = 0; i < len; i++) {
+            p[i] = (byte)op(s[i]);
+        }
+        return r;
+    }
+    str_maker_t m;
+    byte *p = maker_start(&m, type, len);
     for (size_t i = 0; i < len; i++) {
         // Bytes of multi-byte sequences are 128 or more and stay as they are.
-        vstr.buf[i] = (char)op(s[i]);
+        p[i] = (byte)op(s[i]);
     }
-    ov_obj_t r = ov_str_new_like(type, (const byte *)vstr.buf, len);
-    vstr_clear(&vstr);
-    return r;
+    return maker_finish(&m, type == &ov_type_str ? known_charlen(self_in) : len);
 }
 
 static ov_obj_t str_lower(ov_obj_t self_in) {
@@ -1272,14 +1425,14 @@ OV_DEFINE_CONST_FUN_OBJ_1(ov_str_islower_obj, str_islower);
 
 // encode([encoding[, errors]]) and decode(...): always UTF-8, sharing the data where possible.
 static ov_obj_t str_encode(size_t n_args, const ov_obj_t *args) {
-    ov_obj_t call_args[2] = {args[0], OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
+    ov_obj_t call_args[2] = {ov_str_unwrap(args[0]), OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
     (void)n_args;
     return bytes_make_new(&ov_type_bytes, 2, 0, call_args);
 }
 OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_encode_obj, 1, 3, str_encode);
 
 static ov_obj_t bytes_decode(size_t n_args, const ov_obj_t *args) {
-    ov_obj_t call_args[2] = {args[0], OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
+    ov_obj_t call_args[2] = {ov_str_unwrap(args[0]), OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
     (void)n_args;
     return ov_obj_str_make_new(&ov_type_str, 2, 0, call_args);
 }

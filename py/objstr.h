@@ -4,6 +4,33 @@
 
 #include "py/obj.h"
 
+// A heap str or bytes made by the constructors here is one block: the record, the count of
+// its code points and the bytes themselves (NUL-terminated). Records made elsewhere (read-only
+// ones, ones standing on bytes owned by something else) have no count: a record carries one
+// exactly when its data pointer points just past the count.
+typedef struct _ov_obj_str_inline_t {
+    ov_obj_str_t str;
+    size_t charlen;  // code points; OV_STR_CHARLEN_UNKNOWN until counted
+    byte bytes[];
+} ov_obj_str_inline_t;
+
+#define OV_STR_CHARLEN_UNKNOWN ((size_t)-1)
+
+static inline ov_obj_str_inline_t *ov_str_inline(const ov_obj_str_t *o) {
+    const ov_obj_str_inline_t *s = (const ov_obj_str_inline_t *)o;
+    return o->data == s->bytes ? (ov_obj_str_inline_t *)s : nullptr;
+}
+
+// A new one-block str or bytes of len bytes (zeros, then a NUL) for the caller to fill; it
+// becomes a Python value through ov_str_finish.
+ov_obj_str_inline_t *ov_str_alloc(const ov_obj_type_t *type, size_t len);
+// The finished value: a str whose text is interned already becomes that interned string (the
+// block is given back); otherwise the hash is stored. charlen may be OV_STR_CHARLEN_UNKNOWN.
+ov_obj_t ov_str_finish(ov_obj_str_inline_t *o, size_t charlen);
+
+// Code points of a str (bytes of anything else), counted once per heap string.
+size_t ov_str_obj_charlen(ov_obj_t s);
+
 // Data and length of an interned string or a heap str/bytes object (no type check).
 static inline const byte *ov_str_data_len(ov_obj_t s, size_t *len) {
     if (ov_obj_is_qstr(s)) {
@@ -23,12 +50,18 @@ static inline bool ov_obj_is_exact_str_or_bytes(ov_obj_t o) {
     return ov_obj_is_str_or_bytes(o);
 }
 
+// The str or bytes inside an instance of a Python subclass of str or bytes; anything else as
+// it is.
+ov_obj_t ov_str_unwrap(ov_obj_t o);
+
 // The text-method family is shared by str, bytes and bytearray: the type of self decides the
 // result type, and arguments must be of the same family (bytearray counts as bytes).
 // Data of a str, bytes or bytearray self (bytearray through its buffer).
 const byte *ov_str_self_data(ov_obj_t self_in, size_t *len);
 // New object of the same type family as self_type (str, bytes or bytearray) from bytes.
 ov_obj_t ov_str_new_like(const ov_obj_type_t *self_type, const byte *data, size_t len);
+// A str from valid UTF-8 whose code-point count is known (or OV_STR_CHARLEN_UNKNOWN).
+ov_obj_t ov_str_new_like_counted(const byte *data, size_t len, size_t charlen);
 
 // Method objects of the text-method family (used in the locals tables of str, bytes and
 // bytearray).
@@ -106,6 +139,9 @@ ov_obj_t ov_obj_format_value(ov_obj_t value, ov_obj_t spec);
 // clamped to the ends, otherwise IndexError "string index out of range".
 const byte *ov_str_index_to_ptr(const ov_obj_type_t *type, const byte *self_data, size_t self_len,
     ov_obj_t index, bool is_slice);
+// The same for the text of a str or bytes object, faster when the str is all ASCII.
+const byte *ov_str_obj_index_to_ptr(ov_obj_t self_in, const byte *self_data, size_t self_len, ov_obj_t index,
+    bool is_slice);
 ov_obj_t ov_str_unicode_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value);
 ov_obj_t ov_str_unicode_getiter(ov_obj_t self_in, ov_obj_iter_buf_t *iter_buf);
 // Number of code points (str) or bytes.

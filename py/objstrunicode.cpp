@@ -10,14 +10,34 @@ size_t ov_str_char_len(const ov_obj_type_t *type, const byte *data, size_t len) 
     return type == &ov_type_str ? utf8_charlen(data, len) : len;
 }
 
-const byte *ov_str_index_to_ptr(const ov_obj_type_t *type, const byte *self_data, size_t self_len,
-    ov_obj_t index, bool is_slice) {
+// ascii: every code point of the text is one byte, so positions are byte offsets.
+static const byte *index_to_ptr(const ov_obj_type_t *type, const byte *self_data, size_t self_len,
+    ov_obj_t index, bool is_slice, bool ascii) {
     if (type != &ov_type_str) {
         return self_data + ov_get_index(type, self_len, index, is_slice);
     }
     ov_int_t i;
-    if (!ov_obj_get_int_maybe(index, &i)) {
+    if (ov_obj_is_small_int(index)) {
+        i = OV_OBJ_SMALL_INT_VALUE(index);
+    } else if (!ov_obj_get_int_maybe(index, &i)) {
         ov_raise_TypeError_varg(OV_ERROR_TEXT("string indices must be integers, not %s"), ov_obj_get_type_str(index));
+    }
+    if (ascii) {
+        if (i < 0) {
+            i += (ov_int_t)self_len;
+            if (i < 0) {
+                if (!is_slice) {
+                    ov_raise_IndexError(OV_ERROR_TEXT("string index out of range"));
+                }
+                i = 0;
+            }
+        } else if ((size_t)i >= self_len) {
+            if (!is_slice) {
+                ov_raise_IndexError(OV_ERROR_TEXT("string index out of range"));
+            }
+            i = (ov_int_t)self_len;
+        }
+        return self_data + i;
     }
     const byte *s = self_data;
     const byte *top = self_data + self_len;
@@ -57,11 +77,25 @@ const byte *ov_str_index_to_ptr(const ov_obj_type_t *type, const byte *self_data
     return p;
 }
 
+const byte *ov_str_index_to_ptr(const ov_obj_type_t *type, const byte *self_data, size_t self_len,
+    ov_obj_t index, bool is_slice) {
+    return index_to_ptr(type, self_data, self_len, index, is_slice, false);
+}
+
+const byte *ov_str_obj_index_to_ptr(ov_obj_t self_in, const byte *self_data, size_t self_len, ov_obj_t index,
+    bool is_slice) {
+    bool is_str = ov_obj_is_str(self_in);
+    return index_to_ptr(is_str ? &ov_type_str : &ov_type_bytes, self_data, self_len, index, is_slice,
+        is_str && ov_str_obj_charlen(self_in) == self_len);
+}
+
 ov_obj_t ov_str_unicode_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
     if (value != OV_OBJ_SENTINEL) {
         return OV_OBJ_NULL;  // immutable
     }
+    self_in = ov_str_unwrap(self_in);
     GET_STR_DATA_LEN(self_in, data, len);
+    bool ascii = ov_str_obj_charlen(self_in) == len;
     if (ov_obj_is_slice(index)) {
         ov_obj_slice_t *slice = OV_OBJ_TO_PTR(index);
         if (slice->step != ov_const_none && !(ov_obj_is_small_int(slice->step) && OV_OBJ_SMALL_INT_VALUE(slice->step) == 1)) {
@@ -70,17 +104,23 @@ ov_obj_t ov_str_unicode_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value)
         const byte *start = data;
         const byte *stop = data + len;
         if (slice->start != ov_const_none) {
-            start = ov_str_index_to_ptr(&ov_type_str, data, len, slice->start, true);
+            start = index_to_ptr(&ov_type_str, data, len, slice->start, true, ascii);
         }
         if (slice->stop != ov_const_none) {
-            stop = ov_str_index_to_ptr(&ov_type_str, data, len, slice->stop, true);
+            stop = index_to_ptr(&ov_type_str, data, len, slice->stop, true, ascii);
         }
         if (stop <= start) {
             return OV_OBJ_NEW_QSTR(OV_QSTR_);
         }
-        return ov_str_new_like(&ov_type_str, start, (size_t)(stop - start));
+        if (start == data && stop == data + len) {
+            return self_in;
+        }
+        return ov_str_new_like_counted(start, (size_t)(stop - start), ascii ? (size_t)(stop - start) : OV_STR_CHARLEN_UNKNOWN);
     }
-    const byte *p = ov_str_index_to_ptr(&ov_type_str, data, len, index, false);
+    const byte *p = index_to_ptr(&ov_type_str, data, len, index, false, ascii);
+    if (ascii) {
+        return ov_obj_new_str_via_qstr((const char *)p, 1);
+    }
     const byte *q = utf8_next_char(p);
     if (q > data + len) {
         q = data + len;

@@ -218,7 +218,8 @@ int ov_print_ov_int(const ov_print_t *print, ov_obj_t x, int base, int base_char
             prefix[pl++] = (char)(base_char + 'x' - 'a');
         }
     }
-    if (ov_obj_int_formatted == NULL) {
+    // Small values without grouping need no big-integer formatter.
+    if (ov_obj_int_formatted == NULL || (comma == 0 && ov_obj_is_small_int(x))) {
         ov_int_t v = ov_obj_get_int(x);
         ov_uint_t u = v < 0 ? -(ov_uint_t)v : (ov_uint_t)v;
         char dbuf[40];

@@ -125,9 +125,21 @@ const byte *utf8_prev_char(const byte *s) {
     return s;
 }
 
+size_t utf8_ascii_prefix(const byte *str, size_t len) {
+    size_t i = 0;
+    // Four bytes at a time while none has its top bit set.
+    for (uint32_t w; i + 4 <= len && (memcpy(&w, str + i, 4), (w & 0x80808080u) == 0); i += 4) {
+    }
+    while (i < len && str[i] < 0x80) {
+        i++;
+    }
+    return i;
+}
+
 size_t utf8_charlen(const byte *str, size_t len) {
-    size_t n = 0;
-    for (size_t i = 0; i < len; i++) {
+    size_t i = utf8_ascii_prefix(str, len);
+    size_t n = i;
+    for (; i < len; i++) {
         n += !utf8_is_nonstart_byte(str[i]);
     }
     return n;
@@ -135,6 +147,7 @@ size_t utf8_charlen(const byte *str, size_t len) {
 
 bool utf8_check(const byte *p, size_t len) {
     const byte *end = p + len;
+    p += utf8_ascii_prefix(p, len);
     while (p < end) {
         byte c = *p++;
         if (c < 0x80) {

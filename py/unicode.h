@@ -30,6 +30,8 @@ static inline bool utf8_is_nonstart_byte(byte b) {
 }
 // Number of code points in len bytes of valid UTF-8.
 size_t utf8_charlen(const byte *str, size_t len);
+// Length of the leading run of ASCII bytes.
+size_t utf8_ascii_prefix(const byte *str, size_t len);
 // Structural validation: no stray or missing continuation bytes, no overlong forms, nothing
 // above U+10FFFF. Surrogate code points are accepted, as chr() can make them.
 bool utf8_check(const byte *p, size_t len);
