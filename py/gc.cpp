@@ -85,6 +85,8 @@ static void note_heap_size(void) {
     }
 }
 
+static void note_areas(void);
+
 static void setup_area(ov_state_mem_area_t *area, byte *start, byte *end) {
     end = (byte *)((uintptr_t)end & ~(uintptr_t)(BYTES_PER_BLOCK - 1));
     size_t total = end > start ? (size_t)(end - start) : 0;
@@ -122,6 +124,7 @@ void gc_init(void *start, void *end) {
     memset(&heap_stats, 0, sizeof(heap_stats));
     heap_stats.max_size = max_size;
     note_heap_size();
+    note_areas();
 }
 
 void gc_add(void *start, void *end) {
@@ -133,11 +136,13 @@ void gc_add(void *start, void *end) {
     }
     prev->next = area;
     note_heap_size();
+    note_areas();
 }
 
 void gc_deinit(void) {
     gc_sweep_all();
     memset(FIRST_AREA, 0, sizeof(ov_state_mem_area_t));
+    note_areas();
     // A heap that was torn down never grows again: an added area would never be returned.
     OV_STATE_MEM(gc_torn_down) = true;
 }
@@ -158,9 +163,45 @@ bool gc_alloc_possible(void) {
     return FIRST_AREA->gc_pool_start != NULL && FIRST_AREA->gc_alloc_table_byte_len != 0;
 }
 
-static ov_state_mem_area_t *area_of(const void *ptr) {
+// Where the pools lie, for area_of: the lowest start and highest end of all pools (a word
+// outside is no heap pointer, which rules out most words a collection looks at), and the
+// area that held the last pointer found (the next one is usually in it too). Set whenever
+// the area list changes.
+static struct {
+    const byte *lo;
+    const byte *hi;
+    ov_state_mem_area_t *last;
+} pools;
+
+static void note_areas(void) {
+    pools.lo = NULL;
+    pools.hi = NULL;
+    pools.last = FIRST_AREA;
     for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
-        if ((const byte *)ptr >= area->gc_pool_start && (const byte *)ptr < area->gc_pool_end) {
+        if (area->gc_pool_start == area->gc_pool_end) {
+            continue;
+        }
+        if (pools.lo == NULL || area->gc_pool_start < pools.lo) {
+            pools.lo = area->gc_pool_start;
+        }
+        if (area->gc_pool_end > pools.hi) {
+            pools.hi = area->gc_pool_end;
+        }
+    }
+}
+
+static inline ov_state_mem_area_t *area_of(const void *ptr) {
+    const byte *p = (const byte *)ptr;
+    if (p < pools.lo || p >= pools.hi) {
+        return NULL;
+    }
+    ov_state_mem_area_t *last = pools.last;
+    if (p >= last->gc_pool_start && p < last->gc_pool_end) {
+        return last;
+    }
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        if (p >= area->gc_pool_start && p < area->gc_pool_end) {
+            pools.last = area;
             return area;
         }
     }
@@ -467,6 +508,32 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
 
 // ---- Marking --------------------------------------------------------------------------------
 
+// The first place (in area-list order, then block order) of an allocation that was marked
+// while the mark stack was full, so that its contents may not have been looked at: the
+// rescan after such an overflow starts there, not at the start of the heap.
+static struct {
+    ov_state_mem_area_t *area;  // null: none since the last rescan began
+    size_t block;
+} overflow_from;
+
+static void note_overflow(ov_state_mem_area_t *area, size_t block) {
+    OV_STATE_MEM(gc_stack_overflow) = 1;
+    if (overflow_from.area == area) {
+        if (block < overflow_from.block) {
+            overflow_from.block = block;
+        }
+        return;
+    }
+    // A different area: keep whichever comes first in the list.
+    for (ov_state_mem_area_t *a = FIRST_AREA; a != NULL && a != overflow_from.area; a = a->next) {
+        if (a == area) {
+            overflow_from.area = area;
+            overflow_from.block = block;
+            return;
+        }
+    }
+}
+
 // Marks everything reachable from (area, block), which is already marked.
 static void gc_mark_subtree(ov_state_mem_area_t *area, size_t block) {
     size_t sp = 0;
@@ -490,7 +557,7 @@ static void gc_mark_subtree(ov_state_mem_area_t *area, size_t block) {
                     OV_STATE_MEM(gc_area_stack)[sp] = child_area;
                     sp++;
                 } else {
-                    OV_STATE_MEM(gc_stack_overflow) = 1;
+                    note_overflow(child_area, child);
                 }
             }
         }
@@ -531,6 +598,7 @@ void gc_collect_ptr(void *ptr) {
 void gc_collect_start(void) {
     OV_STATE_THREAD(gc_lock_depth) |= GC_COLLECTING;
     OV_STATE_MEM(gc_stack_overflow) = 0;
+    overflow_from.area = NULL;
     gc_collect_root((void **)OV_STATE_THREAD_ROOTS_START, OV_STATE_THREAD_ROOTS_WORDS);
     gc_collect_root((void **)OV_STATE_VM_ROOTS_START, OV_STATE_VM_ROOTS_WORDS);
     byte *ps = OV_STATE_THREAD(pystack_start);
@@ -577,12 +645,23 @@ void gc_collect(void) {
 
 // ---- Finalisers and sweeping -------------------------------------------------------------------
 
+// Marks the children of every marked allocation from the first one whose children may not
+// have been looked at, until no push is refused any more.
 static void gc_mark_overflow_rescan(void) {
     while (OV_STATE_MEM(gc_stack_overflow)) {
         OV_STATE_MEM(gc_stack_overflow) = 0;
-        for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
-            size_t n = AREA_BLOCKS(area);
-            for (size_t block = 0; block < n; block++) {
+        ov_state_mem_area_t *from = overflow_from.area != NULL ? overflow_from.area : FIRST_AREA;
+        size_t from_block = overflow_from.area != NULL ? overflow_from.block : 0;
+        overflow_from.area = NULL;
+        for (ov_state_mem_area_t *area = from; area != NULL; area = area->next) {
+            size_t n = OV_MIN(area->gc_last_used_block + 1, AREA_BLOCKS(area));
+            for (size_t block = area == from ? from_block : 0; block < n; block++) {
+                byte a = area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
+                if ((a & (a >> 1) & 0x55) == 0) {
+                    // No marked head among this byte's blocks.
+                    block |= BLOCKS_PER_ATB - 1;
+                    continue;
+                }
                 if (ATB_GET_KIND(area, block) == AT_MARK) {
                     gc_mark_subtree(area, block);
                 }
@@ -706,6 +785,7 @@ static void gc_collect_end_impl(bool keep_finalised) {
             prev = area;
         }
     }
+    note_areas();
     OV_STATE_MEM(gc_last_free_area) = FIRST_AREA;
     for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
         area->gc_last_free_atb_index = 0;
@@ -720,6 +800,7 @@ void gc_collect_end(void) {
 void gc_sweep_all(void) {
     OV_STATE_THREAD(gc_lock_depth) |= GC_COLLECTING;
     OV_STATE_MEM(gc_stack_overflow) = 0;
+    overflow_from.area = NULL;
     gc_collect_end_impl(false);
 }
 
