@@ -94,22 +94,31 @@ def parse_map(text):
 
 
 def parse_cref(text):
-    """{defining file: set of files that refer to its symbols} from the cross reference table
-    that GNU ld writes into the map with --cref."""
-    refs = {}
+    """[(symbol, defining file, set of files that refer to it)] from the cross reference
+    table that GNU ld writes into the map with --cref."""
+    refs = []
     at = text.find("\nCross Reference Table")
     if at < 0:
         return refs
-    definer = None
     for line in text[at:].split("\n")[4:]:
         m = re.match(r"^(\S+)\s+(\S.*)$", line)
         if m:
-            definer = m.group(2).strip()
+            refs.append((m.group(1), m.group(2).strip(), set()))
             continue
         m = re.match(r"^\s+(\S.*)$", line)
-        if m and definer:
-            refs.setdefault(definer, set()).add(m.group(1).strip())
+        if m and refs:
+            refs[-1][2].add(m.group(1).strip())
     return refs
+
+
+def parse_symbols(text):
+    """{symbol: address} of the global symbols that the map lists under their sections."""
+    end = text.find("\nCross Reference Table")
+    symbols = {}
+    for m in re.finditer(r"^\s+0x([0-9a-f]+)\s+([A-Za-z_.$][\w.$@]*)$",
+                         text if end < 0 else text[:end], re.M):
+        symbols[m.group(2)] = int(m.group(1), 16)
+    return symbols
 
 
 def member(file):
@@ -265,21 +274,33 @@ def order(sections, counts):
     return chosen, counts
 
 
-def data_order(data_sections, text_sections, text_order, refs):
+def data_order(data_sections, text_sections, text_order, refs, symbols):
     """Read-only data sections to place first: those of the object files whose code runs, in
     the order of that code's files (a file's tables are read by its own code), each followed
-    by the files holding only data (no code) that it refers to, directly or through other such
-    files (the C library's locale tables, reached through its global locale)."""
+    by the data it refers to in other files: the sections holding the symbols it names, and
+    whole files holding only data (no code), directly or through other such files (the C
+    library's locale tables, reached through its global locale)."""
     rank = {}
     for pos, i in enumerate(text_order):
         if not SHARED_COPY.match(text_sections[i].name):
             rank.setdefault(text_sections[i].file, (pos, 0))
     has_code = set(s.file for s in text_sections)
     users = {}
-    for definer, referrers in refs.items():
+    named = {}  # data section: the rank of the first file with code that runs and names it
+    starts = [s.addr for s in data_sections]
+    for symbol, definer, referrers in refs:
         if definer not in has_code:
             for r in referrers:
                 users.setdefault(r, []).append(definer)
+            continue
+        addr = symbols.get(symbol)
+        ranked = [rank[r] for r in referrers if r in rank]
+        if addr is None or not ranked:
+            continue
+        i = bisect.bisect_right(starts, addr) - 1
+        if i >= 0 and addr < starts[i] + data_sections[i].size and data_sections[i].file == definer:
+            best = (min(ranked)[0], 1)
+            named[i] = min(named.get(i, best), best)
     frontier = sorted(rank, key=lambda f: rank[f])
     depth = 0
     while frontier:
@@ -291,9 +312,14 @@ def data_order(data_sections, text_sections, text_order, refs):
                     rank[d] = (rank[f][0], depth)
                     nxt.append(d)
         frontier = nxt
-    chosen = [s for s in data_sections if s.file in rank]
-    chosen.sort(key=lambda s: (rank[s.file], s.addr))
-    return chosen
+    keys = {}
+    for i, s in enumerate(data_sections):
+        if s.file in rank:
+            keys[i] = rank[s.file]
+        if i in named:
+            keys[i] = min(keys.get(i, named[i]), named[i])
+    chosen = sorted(keys, key=lambda i: (keys[i], data_sections[i].addr))
+    return [data_sections[i] for i in chosen]
 
 
 def script(text, rodata):
@@ -356,7 +382,8 @@ def main():
             chosen, counts = order(text, counts)
             text_order = [text[i] for i in chosen]
             rodata = [s for s in all_sections if s.out == RODATA]
-            rodata_order = data_order(rodata, text, chosen, parse_cref(map_text))
+            rodata_order = data_order(rodata, text, chosen, parse_cref(map_text),
+                                      parse_symbols(map_text))
             print("code_layout: %d runs traced, %d KiB of code and %d KiB of read-only data "
                   "placed first" % (traced, sum(s.size for s in text_order) // 1024,
                                     sum(s.size for s in rodata_order) // 1024), file=sys.stderr)

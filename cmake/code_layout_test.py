@@ -40,6 +40,9 @@ LOAD /usr/lib32/crt1.o
  .rodata.str1.1
                 0x0804c140       0x20 py/libov_vm.a(vm.cpp.o)
  .rodata        0x0804c160       0x20 /usr/lib32/libc.a(dl-open.o)
+                0x0804c160                dl_open_table
+ .rodata.other  0x0804c180       0x20 /usr/lib32/libc.a(dl-open.o)
+                0x0804c180                dl_open_other
 OUTPUT(kelvantir elf32-i386)
 
 Cross Reference Table
@@ -49,6 +52,10 @@ _nl_C_LC_CTYPE                                    /usr/lib32/libc.a(C-ctype.o)
                                                   /usr/lib32/libc.a(global-locale.o)
 _nl_global_locale                                 /usr/lib32/libc.a(global-locale.o)
                                                   /usr/lib32/libc.a(memcmp-ssse3.o)
+dl_open_table                                     /usr/lib32/libc.a(dl-open.o)
+                                                  /usr/lib32/libc.a(memcmp-sse4.o)
+dl_open_other                                     /usr/lib32/libc.a(dl-open.o)
+                                                  /usr/lib32/libc.a(dl-load.o)
 """
 
 
@@ -63,13 +70,19 @@ class MapTest(unittest.TestCase):
         strs = self.by_file[("py/libov_vm.a(vm.cpp.o)", ".rodata.str1.1")]
         self.assertEqual((strs.addr, strs.size, strs.out), (0x0804c140, 0x20, ".rodata"))
         # Empty sections, fill and the cross reference table are not sections.
-        self.assertEqual(len(self.sections), 13)
+        self.assertEqual(len(self.sections), 14)
         self.assertNotIn(("py/libov_types.a(objstr.cpp.o)", ".text.empty"), self.by_file)
 
     def test_cross_references(self):
-        refs = cl.parse_cref(MAP)
-        self.assertEqual(refs[LIBC + "(C-ctype.o)"], {LIBC + "(global-locale.o)"})
-        self.assertEqual(refs[LIBC + "(global-locale.o)"], {LIBC + "(memcmp-ssse3.o)"})
+        self.assertEqual(cl.parse_cref(MAP), [
+            ("_nl_C_LC_CTYPE", LIBC + "(C-ctype.o)", {LIBC + "(global-locale.o)"}),
+            ("_nl_global_locale", LIBC + "(global-locale.o)", {LIBC + "(memcmp-ssse3.o)"}),
+            ("dl_open_table", LIBC + "(dl-open.o)", {LIBC + "(memcmp-sse4.o)"}),
+            ("dl_open_other", LIBC + "(dl-open.o)", {LIBC + "(dl-load.o)"})])
+        symbols = cl.parse_symbols(MAP)
+        self.assertEqual(symbols["_start"], 0x08049000)
+        self.assertEqual(symbols["dl_open_table"], 0x0804c160)
+        self.assertNotIn("_nl_C_LC_CTYPE", symbols)
 
     def test_patterns(self):
         self.assertEqual(cl.pattern(self.by_file[("/usr/lib32/crt1.o", ".text")]), "*crt1.o(.text)")
@@ -107,11 +120,14 @@ class OrderTest(unittest.TestCase):
         counts = {ix[("memcmp-ssse3.o", ".text")]: 3, ix[("vm.cpp.o", ".text._Z19ov_execute_bytecodeP16_ov_code_state_tj")]: 1}
         chosen, counts = cl.order(self.sections, counts)
         rodata = [s for s in cl.parse_map(MAP) if s.out == ".rodata"]
-        placed = cl.data_order(rodata, self.sections, chosen, cl.parse_cref(MAP))
-        # memcmp-ssse3 refers to the global locale, which refers to the ctype tables; dl-open's
-        # code was not entered, so its data stays where it was.
-        self.assertEqual([cl.member(s.file)[1] for s in placed],
-                         ["global-locale.o", "C-ctype.o", "vm.cpp.o"])
+        placed = cl.data_order(rodata, self.sections, chosen, cl.parse_cref(MAP),
+                               cl.parse_symbols(MAP))
+        # memcmp-ssse3 refers to the global locale, which refers to the ctype tables; the
+        # memcmp-sse4 variant came along and names one table of dl-open, whose code was not
+        # entered: that table comes, the table only dl-load names stays where it was.
+        self.assertEqual([(cl.member(s.file)[1], s.name) for s in placed],
+                         [("global-locale.o", ".rodata"), ("C-ctype.o", ".rodata"),
+                          ("dl-open.o", ".rodata"), ("vm.cpp.o", ".rodata.str1.1")])
 
 
 class ScriptTest(unittest.TestCase):
