@@ -287,6 +287,7 @@ def data_order(data_sections, text_sections, text_order, refs, symbols):
     has_code = set(s.file for s in text_sections)
     users = {}
     named = {}  # data section: the rank of the first file with code that runs and names it
+    whole = {}  # file with code that does not run: the rank of the data it holds
     starts = [s.addr for s in data_sections]
     for symbol, definer, referrers in refs:
         if definer not in has_code:
@@ -301,6 +302,10 @@ def data_order(data_sections, text_sections, text_order, refs, symbols):
         if i >= 0 and addr < starts[i] + data_sections[i].size and data_sections[i].file == definer:
             best = (min(ranked)[0], 1)
             named[i] = min(named.get(i, best), best)
+            # The rest of that file's data is what the named object points into (a module
+            # object's globals and their table), found through local symbols the map omits.
+            rest = (best[0], 2)
+            whole[definer] = min(whole.get(definer, rest), rest)
     frontier = sorted(rank, key=lambda f: rank[f])
     depth = 0
     while frontier:
@@ -316,6 +321,8 @@ def data_order(data_sections, text_sections, text_order, refs, symbols):
     for i, s in enumerate(data_sections):
         if s.file in rank:
             keys[i] = rank[s.file]
+        elif s.file in whole:
+            keys[i] = whole[s.file]
         if i in named:
             keys[i] = min(keys.get(i, named[i]), named[i])
     chosen = sorted(keys, key=lambda i: (keys[i], data_sections[i].addr))

@@ -123,11 +123,18 @@ class OrderTest(unittest.TestCase):
         placed = cl.data_order(rodata, self.sections, chosen, cl.parse_cref(MAP),
                                cl.parse_symbols(MAP))
         # memcmp-ssse3 refers to the global locale, which refers to the ctype tables; the
-        # memcmp-sse4 variant came along and names one table of dl-open, whose code was not
-        # entered: that table comes, the table only dl-load names stays where it was.
+        # memcmp-sse4 variant came along and names a table of dl-open, whose code was not
+        # entered: that table comes first, then the rest of dl-open's data.
         self.assertEqual([(cl.member(s.file)[1], s.name) for s in placed],
                          [("global-locale.o", ".rodata"), ("C-ctype.o", ".rodata"),
-                          ("dl-open.o", ".rodata"), ("vm.cpp.o", ".rodata.str1.1")])
+                          ("dl-open.o", ".rodata"), ("dl-open.o", ".rodata.other"),
+                          ("vm.cpp.o", ".rodata.str1.1")])
+        # Data of a file that nothing running names stays where it was.
+        counts = {ix[("vm.cpp.o", ".text._Z19ov_execute_bytecodeP16_ov_code_state_tj")]: 1}
+        chosen, counts = cl.order(self.sections, counts)
+        placed = cl.data_order(rodata, self.sections, chosen, cl.parse_cref(MAP),
+                               cl.parse_symbols(MAP))
+        self.assertEqual([cl.member(s.file)[1] for s in placed], ["vm.cpp.o"])
 
 
 class ScriptTest(unittest.TestCase):
