@@ -41,6 +41,47 @@ static int group_digits(char *buf, int len, size_t size, char sep) {
     return len + extra;
 }
 
+// A float without a type but with a precision: 'g' that keeps a digit after the point in
+// fixed notation, so it turns to exponent form one digit earlier than 'g' would.
+static int format_float_untyped(ov_float_t f, char *buf, int prec, char sign) {
+    if (prec < 1) {
+        prec = 1;
+    }
+    if (!isfinite(f)) {
+        return ov_format_float(f, buf, 33, 'g', prec, sign);
+    }
+    // The exponent after rounding to prec digits.
+    int len = ov_format_float(f, buf, 33, 'e', prec - 1, sign);
+    const char *e = strchr(buf, 'e');
+    int exp = e != nullptr ? atoi(e + 1) : 0;
+    if (exp < -4 || exp >= prec - 1) {
+        // Exponent form without trailing zeros in the digits.
+        char *mant_end = strchr(buf, 'e');
+        char *p = mant_end;
+        if (strchr(buf, '.') != nullptr) {
+            while (p[-1] == '0') {
+                p--;
+            }
+            if (p[-1] == '.') {
+                p--;
+            }
+        }
+        memmove(p, mant_end, strlen(mant_end) + 1);
+        return (int)strlen(buf);
+    }
+    len = ov_format_float(f, buf, 33, 'f', prec - 1 - exp, sign);
+    if (strchr(buf, '.') != nullptr) {
+        while (buf[len - 1] == '0') {
+            len--;
+        }
+        if (buf[len - 1] == '.') {
+            len--;
+        }
+        buf[len] = '\0';
+    }
+    return len;
+}
+
 // A float field: sign per flags, '%' appended for ADD_PERCENT, ".0" appended when always_point
 // is set and the text would read as an integer, digit grouping from the flags; "="
 // alignment pads between sign and digits.
@@ -48,7 +89,8 @@ static void print_float_field(const ov_print_t *print, ov_float_t f, char fmt, i
     int prec, bool always_point) {
     char buf[48];
     char sign = (flags & PF_FLAG_SHOW_SIGN) ? '+' : (flags & PF_FLAG_SPACE_SIGN) ? ' ' : '\0';
-    int len = ov_format_float(f, buf, 33, fmt, prec, sign);
+    // fmt 'r': no type with a precision.
+    int len = fmt == 'r' ? format_float_untyped(f, buf, prec, sign) : ov_format_float(f, buf, 33, fmt, prec, sign);
     if (always_point && strpbrk(buf, ".eEnN") == nullptr) {
         buf[len++] = '.';
         buf[len++] = '0';
@@ -527,7 +569,7 @@ static void format_with_spec(const ov_print_t *print, ov_obj_t arg, const byte *
             case 0:
                 // Like 'g', but with the shortest digits unless a precision is given, and
                 // always with a fraction part in fixed notation.
-                type = 'g';
+                type = prec < 0 ? 'g' : 'r';
                 always_point = true;
                 if (prec < 0) {
                     prec = OV_FLOAT_PREC_SHORTEST;

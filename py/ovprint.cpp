@@ -25,20 +25,21 @@ int ov_print_str(const ov_print_t *print, const char *str) {
 }
 
 // Writes n fill characters; with a grouping separator and zero fill, the zeros carry the
-// separator every 3 (decimal) positions counted from the right end of the whole field. A
-// number never starts with a separator: where one would come first, a zero goes before it
-// and the field is one wider.
-static int print_fill(const ov_print_t *print, char fill, int n, int flags, int digits_after) {
+// separator after every `group` digits (3 in decimal, 4 in the other bases) counted from the
+// right end of the whole field. A number never starts with a separator: where one would come
+// first, a zero goes before it and the field is one wider.
+static int print_fill(const ov_print_t *print, char fill, int n, int flags, int digits_after, int group) {
     int total = 0;
     char sep = (char)(flags >> PF_FLAG_SEP_POS);
     if (fill == '0' && sep) {
-        if ((n + digits_after) % 4 == 0) {
+        int period = group + 1;
+        if ((n + digits_after) % period == 0) {
             print->print_strn(print->data, "0", 1);
             total++;
         }
         for (int i = 0; i < n; i++) {
             int pos = n - i + digits_after;  // position counted from the right, 1-based
-            if (pos % 4 == 0) {
+            if (pos % period == 0) {
                 print->print_strn(print->data, &sep, 1);
             } else {
                 print->print_strn(print->data, "0", 1);
@@ -79,14 +80,14 @@ int ov_print_strn(const ov_print_t *print, const char *str, size_t len, int flag
     }
     int total = 0;
     if (left_pad > 0) {
-        total += print_fill(print, fill, left_pad, flags, (int)len);
+        total += print_fill(print, fill, left_pad, flags, (int)len, 3);
     }
     if (len) {
         print->print_strn(print->data, str, len);
         total += (int)len;
     }
     if (right_pad > 0) {
-        total += print_fill(print, fill, right_pad, flags & ~(0xff << PF_FLAG_SEP_POS), 0);
+        total += print_fill(print, fill, right_pad, flags & ~(0xff << PF_FLAG_SEP_POS), 0, 3);
     }
     return total;
 }
@@ -94,7 +95,7 @@ int ov_print_strn(const ov_print_t *print, const char *str, size_t len, int flag
 // Prints sign/prefix and digits with the padding rules shared by machine and object ints:
 // zero fill without left/centre adjustment pads between the sign and the digits.
 static int print_number(const ov_print_t *print, const char *sign_prefix, size_t sp_len, const char *digits,
-    size_t d_len, int flags, char fill, int width, int prec) {
+    size_t d_len, int flags, char fill, int width, int prec, int base) {
     int total = 0;
     int zeros = 0;
     if (prec > (int)d_len) {
@@ -122,21 +123,21 @@ static int print_number(const ov_print_t *print, const char *sign_prefix, size_t
         }
     }
     if (left) {
-        total += print_fill(print, fill, left, 0, 0);
+        total += print_fill(print, fill, left, 0, 0, 3);
     }
     if (sp_len) {
         print->print_strn(print->data, sign_prefix, sp_len);
         total += (int)sp_len;
     }
     if (zeros) {
-        total += print_fill(print, '0', zeros, flags, (int)d_len);
+        total += print_fill(print, '0', zeros, flags, (int)d_len, base == 10 ? 3 : 4);
     }
     if (d_len) {
         print->print_strn(print->data, digits, d_len);
         total += (int)d_len;
     }
     if (right) {
-        total += print_fill(print, fill, right, 0, 0);
+        total += print_fill(print, fill, right, 0, 0, 3);
     }
     return total;
 }
@@ -176,7 +177,7 @@ int ov_print_int(const ov_print_t *print, ov_uint_t x, bool sgn, int base, int b
             prefix[pl++] = (char)(base == 2 ? base_char + 'b' - 'a' : base == 8 ? base_char + 'o' - 'a' : base_char + 'x' - 'a');
         }
     }
-    return print_number(print, prefix, pl, b, (size_t)(buf + sizeof(buf) - b), flags, fill, width, 0);
+    return print_number(print, prefix, pl, b, (size_t)(buf + sizeof(buf) - b), flags, fill, width, 0, base);
 }
 
 // The integer formatter of the int type (small and big values); weak so that printing links
@@ -229,7 +230,7 @@ int ov_print_ov_int(const ov_print_t *print, ov_obj_t x, int base, int base_char
             u /= (ov_uint_t)base;
             *--b = (char)(c < 10 ? c + '0' : c - 10 + base_char);
         } while (u != 0);
-        return print_number(print, prefix, pl, b, (size_t)(dbuf + sizeof(dbuf) - b), flags, fill, width, prec);
+        return print_number(print, prefix, pl, b, (size_t)(dbuf + sizeof(dbuf) - b), flags, fill, width, prec, base);
     }
     char stack_buf[sizeof(ov_int_t) * 4];
     char *buf = stack_buf;
@@ -240,7 +241,7 @@ int ov_print_ov_int(const ov_print_t *print, ov_obj_t x, int base, int base_char
         str++;
         fmt_size--;
     }
-    int len = print_number(print, prefix, pl, str, fmt_size, flags, fill, width, prec);
+    int len = print_number(print, prefix, pl, str, fmt_size, flags, fill, width, prec, base);
     if (buf != stack_buf) {
         m_del(char, buf, buf_size);
     }
