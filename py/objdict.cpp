@@ -393,16 +393,58 @@ static ov_obj_t dict_view_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
     }
 }
 
+// A new set of what an iterable yields.
+static ov_obj_t set_of(ov_obj_t iterable) {
+    ov_obj_t set = ov_obj_new_set(0, nullptr);
+    ov_obj_iter_buf_t iter_buf;
+    ov_obj_t iter = ov_getiter(iterable, &iter_buf);
+    ov_obj_t item;
+    while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
+        ov_obj_set_store(set, item);
+    }
+    return set;
+}
+
+static bool is_set_or_frozenset(ov_obj_t o) {
+    return ov_obj_is_type(o, &ov_type_set) || ov_obj_is_type(o, &ov_type_frozenset);
+}
+
+static bool is_set_like_view(ov_obj_t o) {
+    return ov_obj_is_type(o, &ov_type_dict_view) && ((ov_obj_dict_view_t *)OV_OBJ_TO_PTR(o))->kind != OV_DICT_VIEW_VALUES;
+}
+
 static ov_obj_t dict_view_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_in) {
     ov_obj_dict_view_t *self = OV_OBJ_TO_PTR(lhs_in);
     if (op == OV_BINARY_OP_CONTAINS && self->kind == OV_DICT_VIEW_KEYS) {
         return dict_binary_op(op, self->dict, rhs_in);
     }
-    // Other views answer `in` by iteration (the runtime's fallback).
-    return OV_OBJ_NULL;
+    if (self->kind == OV_DICT_VIEW_VALUES) {
+        // Other views answer `in` by iteration (the runtime's fallback).
+        return OV_OBJ_NULL;
+    }
+    // Keys and items views act as sets of what they yield: the algebra takes any iterable on
+    // the right and gives a set; comparisons are with sets and other such views.
+    switch (op) {
+        case OV_BINARY_OP_AND:
+        case OV_BINARY_OP_OR:
+        case OV_BINARY_OP_XOR:
+        case OV_BINARY_OP_SUBTRACT:
+            return ov_binary_op(op, set_of(lhs_in), is_set_or_frozenset(rhs_in) ? rhs_in : set_of(rhs_in));
+        case OV_BINARY_OP_EQUAL:
+        case OV_BINARY_OP_LESS:
+        case OV_BINARY_OP_LESS_EQUAL:
+        case OV_BINARY_OP_MORE:
+        case OV_BINARY_OP_MORE_EQUAL:
+            if (is_set_or_frozenset(rhs_in) || is_set_like_view(rhs_in)) {
+                return ov_binary_op(op, set_of(lhs_in), is_set_like_view(rhs_in) ? set_of(rhs_in) : rhs_in);
+            }
+            return op == OV_BINARY_OP_EQUAL ? ov_const_false : OV_OBJ_NULL;
+        default:
+            return OV_OBJ_NULL;
+    }
 }
 
-OV_DEFINE_CONST_OBJ_TYPE(ov_type_dict_view, OV_QSTR_dict_view, OV_TYPE_FLAG_ITER_IS_GETITER,
+OV_DEFINE_CONST_OBJ_TYPE(ov_type_dict_view, OV_QSTR_dict_view, OV_TYPE_FLAG_ITER_IS_GETITER | OV_TYPE_FLAG_EQ_CHECKS_OTHER_TYPE,
     print, dict_view_print,
     unary_op, dict_view_unary_op,
     binary_op, dict_view_binary_op,

@@ -185,6 +185,24 @@ static ov_obj_t list_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_
             }
             return OV_OBJ_FROM_PTR(s);
         }
+        case OV_BINARY_OP_INPLACE_MULTIPLY: {
+            // In place: every name for the list sees the repeated items.
+            ov_int_t n;
+            if (!ov_obj_get_int_maybe(rhs_in, &n)) {
+                return OV_OBJ_NULL;
+            }
+            size_t len = lhs->len;
+            size_t count = ov_seq_multiply_len(sizeof(ov_obj_t), len, n) / sizeof(ov_obj_t);
+            list_reserve(lhs, count);
+            for (size_t done = len; done < count; done += len) {
+                memcpy(lhs->items + done, lhs->items, len * sizeof(ov_obj_t));
+            }
+            if (count < len) {
+                memset(lhs->items + count, 0, (len - count) * sizeof(ov_obj_t));
+            }
+            lhs->len = count;
+            return lhs_in;
+        }
         case OV_BINARY_OP_EQUAL:
         case OV_BINARY_OP_LESS:
         case OV_BINARY_OP_LESS_EQUAL:
