@@ -178,7 +178,7 @@ PTRACE_TRACEME, PTRACE_PEEKUSER, PTRACE_SINGLESTEP, PTRACE_KILL = 0, 3, 9, 8
 RIP_OFFSET = 16 * 8  # the instruction pointer's place in x86-64's user_regs_struct
 
 
-def native_trace(binary, script, starts, sections, limit=5000000):
+def native_trace(binary, script, starts, sections, options=(), limit=5000000):
     """Indices of the text sections that one native run of script enters, found by stepping
     its main thread one instruction at a time. A run under valgrind differs from a native one
     where the C library asks the kernel or the CPU: the kernel's vDSO is set up only natively,
@@ -202,7 +202,7 @@ def native_trace(binary, script, starts, sections, limit=5000000):
                 os.dup2(null, fd)
             os.chdir(os.path.dirname(script) or ".")
             if libc.ptrace(PTRACE_TRACEME, 0, None, None) == 0:
-                os.execv(binary, [binary, "run", os.path.basename(script)])
+                os.execv(binary, [binary, "run"] + list(options) + [os.path.basename(script)])
         finally:
             os._exit(127)
     hit = set()
@@ -377,10 +377,13 @@ def main():
                 for i in hit:
                     counts[i] = counts.get(i, 0) + 1
         # Every process starts the same way: the native start-up counts as part of every run.
+        # It runs with --stats, so that the few hundred bytes that write the heap's figures at
+        # exit (which the benchmark harness asks for) do not cost windows of their own.
         with tempfile.TemporaryDirectory() as tmp:
             empty = os.path.join(tmp, "empty.py")
             open(empty, "w").close()
-            for i in native_trace(binary, empty, starts, text):
+            stats = ("--stats", os.path.join(tmp, "stats"))
+            for i in native_trace(binary, empty, starts, text, stats):
                 counts[i] = max(counts.get(i, 0), traced)
         if traced == 0:
             print("code_layout: no training run could be traced; the default layout stays",
