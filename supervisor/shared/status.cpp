@@ -146,8 +146,10 @@ void supervisor_status_bar_update(void) {
     }
     _forced_dirty = false;
     bar_updated = true;
-    bool console_was = serial_console_write_disable(!bar_console || !serial_connected() || serial_console_write_disable(false));
-    bool display_was = serial_display_write_disable(!bar_display || serial_display_write_disable(false));
+    bool console_was = serial_console_write_disable(false);
+    bool display_was = serial_display_write_disable(false);
+    serial_console_write_disable(console_was || !bar_console || !serial_connected());
+    serial_display_write_disable(display_was || !bar_display);
     char status[96];
     supervisor_execution_status(status, sizeof(status));
     // Operating-system command 0 sets the title; the snake leads the text.
