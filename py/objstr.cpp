@@ -1064,10 +1064,11 @@ static ov_obj_t str_starts_ends(size_t n_args, const ov_obj_t *args, bool at_end
     if (ov_obj_is_type(args[1], &ov_type_tuple)) {
         ov_obj_tuple_get(args[1], &n, &alts);
     }
+    bool past_end = start_past_end(type, data, len, n_args, args);
     for (size_t i = 0; i < n; i++) {
         size_t plen;
         const byte *prefix = arg_data(type, alts[i], &plen);
-        if (end < start || (size_t)(end - start) < plen) {
+        if (past_end || end < start || (size_t)(end - start) < plen) {
             continue;
         }
         const byte *at = at_end ? end - plen : start;
@@ -1311,7 +1312,91 @@ static ov_obj_t str_rpartition(ov_obj_t self_in, ov_obj_t arg) {
 }
 OV_DEFINE_CONST_FUN_OBJ_2(ov_str_rpartition_obj, str_rpartition);
 
-static ov_obj_t str_center(ov_obj_t self_in, ov_obj_t width_in) {
+
+
+// ---- Padding ---------------------------------------------------------------------------------------
+
+// The fill character of center/ljust/rjust: exactly one character of self's family.
+static const byte *fill_char(const ov_obj_type_t *type, size_t n_args, const ov_obj_t *args, size_t *fill_len) {
+    if (n_args < 3) {
+        *fill_len = 1;
+        return (const byte *)" ";
+    }
+    const byte *f = arg_data(type, args[2], fill_len);
+    if (ov_str_char_len(type, f, *fill_len) != 1) {
+        ov_raise_TypeError(OV_ERROR_TEXT("The fill character must be exactly one character long"));
+    }
+    return f;
+}
+
+// self with left and right copies of the fill character around it.
+// sign_first: a leading sign of self goes before the left fill (zfill).
+static ov_obj_t pad_text(ov_obj_t self_in, size_t left, size_t right, const byte *fill, size_t fill_len,
+    size_t chars, bool sign_first) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    size_t total = len + (left + right) * fill_len;
+    str_maker_t m;
+    ov_obj_t r = OV_OBJ_NULL;
+    byte *p;
+    if (type == &ov_type_bytearray) {
+        r = ov_obj_new_bytearray_of_zeros(total);
+        p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
+    } else {
+        p = maker_start(&m, type, total);
+    }
+    byte *start = p;
+    for (size_t i = 0; i < left; i++, p += fill_len) {
+        memcpy(p, fill, fill_len);
+    }
+    memcpy(p, s, len);
+    if (sign_first && left > 0 && len > 0 && (s[0] == '+' || s[0] == '-')) {
+        *p = *fill;
+        *start = s[0];
+    }
+    p += len;
+    for (size_t i = 0; i < right; i++, p += fill_len) {
+        memcpy(p, fill, fill_len);
+    }
+    return r != OV_OBJ_NULL ? r : maker_finish(&m, chars + left + right);
+}
+
+// 0 centre, 1 left-justify, 2 right-justify.
+static ov_obj_t str_justify(size_t n_args, const ov_obj_t *args, int how) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    size_t len;
+    const byte *s = ov_str_self_data(args[0], &len);
+    ov_int_t width = ov_obj_get_int(args[1]);
+    size_t fill_len;
+    const byte *fill = fill_char(type, n_args, args, &fill_len);
+    size_t chars = ov_str_char_len(type, s, len);
+    if (width <= 0 || (size_t)width <= chars) {
+        return type == ov_obj_get_type(args[0]) ? args[0] : ov_str_new_like(type, s, len);
+    }
+    size_t pad = (size_t)width - chars;
+    // Centring gives the odd fill character to the right.
+    size_t left = how == 1 ? 0 : how == 2 ? pad : pad / 2;
+    return pad_text(args[0], left, pad - left, fill, fill_len, chars, false);
+}
+
+static ov_obj_t str_center(size_t n_args, const ov_obj_t *args) {
+    return str_justify(n_args, args, 0);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_center_obj, 2, 3, str_center);
+
+static ov_obj_t str_ljust(size_t n_args, const ov_obj_t *args) {
+    return str_justify(n_args, args, 1);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_ljust_obj, 2, 3, str_ljust);
+
+static ov_obj_t str_rjust(size_t n_args, const ov_obj_t *args) {
+    return str_justify(n_args, args, 2);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rjust_obj, 2, 3, str_rjust);
+
+// zfill: zeros on the left, after a leading sign.
+static ov_obj_t str_zfill(ov_obj_t self_in, ov_obj_t width_in) {
     const ov_obj_type_t *type = self_family(self_in);
     size_t len;
     const byte *s = ov_str_self_data(self_in, &len);
@@ -1320,25 +1405,127 @@ static ov_obj_t str_center(ov_obj_t self_in, ov_obj_t width_in) {
     if (width <= 0 || (size_t)width <= chars) {
         return type == ov_obj_get_type(self_in) ? self_in : ov_str_new_like(type, s, len);
     }
-    // The odd space goes to the right.
-    size_t pad = (size_t)width - chars;
-    size_t left = pad / 2;
-    if (type == &ov_type_bytearray) {
-        ov_obj_t r = ov_obj_new_bytearray_of_zeros(len + pad);
-        byte *p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
-        memset(p, ' ', left);
-        memcpy(p + left, s, len);
-        memset(p + left + len, ' ', pad - left);
-        return r;
-    }
-    str_maker_t m;
-    byte *p = maker_start(&m, type, len + pad);
-    memset(p, ' ', left);
-    memcpy(p + left, s, len);
-    memset(p + left + len, ' ', pad - left);
-    return maker_finish(&m, chars + pad);
+    return pad_text(self_in, (size_t)width - chars, 0, (const byte *)"0", 1, chars, true);
 }
-OV_DEFINE_CONST_FUN_OBJ_2(ov_str_center_obj, str_center);
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_zfill_obj, str_zfill);
+
+// ---- Case and tabs ----------------------------------------------------------------------------------
+
+// A new text of self's family made by rewriting each byte (multi-byte sequences stay, their
+// bytes being 128 or more); step sees the byte and the state it may keep.
+static ov_obj_t str_rewrite(ov_obj_t self_in, byte (*step)(byte c, int *state)) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    str_maker_t m;
+    ov_obj_t r = OV_OBJ_NULL;
+    byte *p;
+    if (type == &ov_type_bytearray) {
+        r = ov_obj_new_bytearray_of_zeros(len);
+        p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
+    } else {
+        p = maker_start(&m, type, len);
+    }
+    int state = 0;
+    for (size_t i = 0; i < len; i++) {
+        p[i] = step(s[i], &state);
+    }
+    return r != OV_OBJ_NULL ? r : maker_finish(&m, type == &ov_type_str ? known_charlen(ov_str_unwrap(self_in)) : len);
+}
+
+// state: the previous character was a cased letter.
+static byte title_step(byte c, int *state) {
+    bool cased = unichar_isalpha(c);
+    byte out = cased ? (byte)(*state ? unichar_tolower(c) : unichar_toupper(c)) : c;
+    *state = cased;
+    return out;
+}
+
+static byte capitalize_step(byte c, int *state) {
+    byte out = (byte)(*state ? unichar_tolower(c) : unichar_toupper(c));
+    *state = 1;
+    return out;
+}
+
+static byte swapcase_step(byte c, int *state) {
+    (void)state;
+    return (byte)(unichar_isupper(c) ? unichar_tolower(c) : unichar_toupper(c));
+}
+
+static ov_obj_t str_title(ov_obj_t self_in) {
+    return str_rewrite(self_in, title_step);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_title_obj, str_title);
+
+static ov_obj_t str_capitalize(ov_obj_t self_in) {
+    return str_rewrite(self_in, capitalize_step);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_capitalize_obj, str_capitalize);
+
+static ov_obj_t str_swapcase(ov_obj_t self_in) {
+    return str_rewrite(self_in, swapcase_step);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_swapcase_obj, str_swapcase);
+
+// expandtabs(tabsize=8): each tab becomes spaces up to the next multiple of tabsize columns;
+// a new line or carriage return starts column 0 again.
+static ov_obj_t str_expandtabs(size_t n_args, const ov_obj_t *args) {
+    const ov_obj_type_t *type = self_family(args[0]);
+    bool unicode = is_str_type(type);
+    size_t len;
+    const byte *s = ov_str_self_data(args[0], &len);
+    ov_int_t tabsize = n_args > 1 ? ov_obj_get_int(args[1]) : 8;
+    vstr_t vstr;
+    vstr_init(&vstr, len + 16);
+    size_t col = 0;
+    for (size_t i = 0; i < len; i++) {
+        byte c = s[i];
+        if (c == '\t') {
+            if (tabsize > 0) {
+                size_t n = (size_t)tabsize - col % (size_t)tabsize;
+                memset(vstr_add_len(&vstr, n), ' ', n);
+                col += n;
+            }
+            continue;
+        }
+        vstr_add_byte(&vstr, c);
+        if (c == '\n' || c == '\r') {
+            col = 0;
+        } else if (!unicode || !utf8_is_nonstart_byte(c)) {
+            col++;
+        }
+    }
+    if (unicode) {
+        return ov_obj_new_str_from_utf8_vstr(&vstr);
+    }
+    ov_obj_t r = ov_str_new_like(type, (const byte *)vstr.buf, vstr.len);
+    vstr_clear(&vstr);
+    return r;
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_expandtabs_obj, 1, 2, str_expandtabs);
+
+// removeprefix/removesuffix: self without the affix when it has it.
+static ov_obj_t str_remove_affix(ov_obj_t self_in, ov_obj_t affix_in, bool suffix) {
+    const ov_obj_type_t *type = self_family(self_in);
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    size_t alen;
+    const byte *a = arg_data(type, affix_in, &alen);
+    if (alen == 0 || alen > len || memcmp(suffix ? s + len - alen : s, a, alen) != 0) {
+        return type == ov_obj_get_type(self_in) ? self_in : ov_str_new_like(type, s, len);
+    }
+    return ov_str_new_like(type, suffix ? s : s + alen, len - alen);
+}
+
+static ov_obj_t str_removeprefix(ov_obj_t self_in, ov_obj_t affix_in) {
+    return str_remove_affix(self_in, affix_in, false);
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_removeprefix_obj, str_removeprefix);
+
+static ov_obj_t str_removesuffix(ov_obj_t self_in, ov_obj_t affix_in) {
+    return str_remove_affix(self_in, affix_in, true);
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_str_removesuffix_obj, str_removesuffix);
 
 static ov_obj_t str_caseconv(ov_obj_t self_in, unichar (*op)(unichar)) {
     const ov_obj_type_t *type = self_family(self_in);
@@ -1423,6 +1610,86 @@ static ov_obj_t str_islower(ov_obj_t self_in) {
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_islower_obj, str_islower);
 
+static ov_obj_t str_isalnum(ov_obj_t self_in) {
+    return str_uni_istype(self_in, unichar_isalnum);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isalnum_obj, str_isalnum);
+
+// Tests over every byte that hold for the empty text too.
+static ov_obj_t str_all_bytes(ov_obj_t self_in, bool (*f)(byte)) {
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    for (size_t i = 0; i < len; i++) {
+        if (!f(s[i])) {
+            return ov_const_false;
+        }
+    }
+    return ov_const_true;
+}
+
+static bool byte_isascii(byte c) {
+    return c < 0x80;
+}
+
+// Control characters are not printable; text beyond ASCII is taken as printable.
+static bool byte_isprintable(byte c) {
+    return c >= 0x80 || unichar_isprint(c);
+}
+
+static ov_obj_t str_isascii(ov_obj_t self_in) {
+    return str_all_bytes(self_in, byte_isascii);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isascii_obj, str_isascii);
+
+static ov_obj_t str_isprintable(ov_obj_t self_in) {
+    return str_all_bytes(self_in, byte_isprintable);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isprintable_obj, str_isprintable);
+
+// Letters, digits and underscores, not starting with a digit (text beyond ASCII counts as
+// letters).
+static ov_obj_t str_isidentifier(ov_obj_t self_in) {
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    if (len == 0 || unichar_isdigit(s[0])) {
+        return ov_const_false;
+    }
+    for (size_t i = 0; i < len; i++) {
+        if (s[i] < 0x80 && !unichar_isident(s[i])) {
+            return ov_const_false;
+        }
+    }
+    return ov_const_true;
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_isidentifier_obj, str_isidentifier);
+
+// Upper-case letters only after uncased characters, lower-case ones only after cased ones,
+// and at least one cased letter.
+static ov_obj_t str_istitle(ov_obj_t self_in) {
+    size_t len;
+    const byte *s = ov_str_self_data(self_in, &len);
+    bool prev_cased = false;
+    bool any = false;
+    for (size_t i = 0; i < len; i++) {
+        byte c = s[i];
+        if (unichar_isupper(c)) {
+            if (prev_cased) {
+                return ov_const_false;
+            }
+            prev_cased = any = true;
+        } else if (unichar_islower(c)) {
+            if (!prev_cased) {
+                return ov_const_false;
+            }
+            prev_cased = any = true;
+        } else {
+            prev_cased = false;
+        }
+    }
+    return ov_obj_new_bool(any);
+}
+OV_DEFINE_CONST_FUN_OBJ_1(ov_str_istitle_obj, str_istitle);
+
 // encode([encoding[, errors]]) and decode(...): always UTF-8, sharing the data where possible.
 static ov_obj_t str_encode(size_t n_args, const ov_obj_t *args) {
     ov_obj_t call_args[2] = {ov_str_unwrap(args[0]), OV_OBJ_NEW_QSTR(OV_QSTR_utf_dash_8)};
@@ -1502,6 +1769,12 @@ const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj = {{&ov_type_classme
 static const ov_rom_map_elem_t str_locals_dict_table[] = {
     OV_STR_TEXT_METHODS
     {OV_ROM_QSTR(OV_QSTR_encode), OV_ROM_PTR(&ov_str_encode_obj)},
+    // Text-only tests; the digits and case folding are ASCII here.
+    {OV_ROM_QSTR(OV_QSTR_isidentifier), OV_ROM_PTR(&ov_str_isidentifier_obj)},
+    {OV_ROM_QSTR(OV_QSTR_isprintable), OV_ROM_PTR(&ov_str_isprintable_obj)},
+    {OV_ROM_QSTR(OV_QSTR_isdecimal), OV_ROM_PTR(&ov_str_isdigit_obj)},
+    {OV_ROM_QSTR(OV_QSTR_isnumeric), OV_ROM_PTR(&ov_str_isdigit_obj)},
+    {OV_ROM_QSTR(OV_QSTR_casefold), OV_ROM_PTR(&ov_str_lower_obj)},
 };
 static OV_DEFINE_CONST_DICT(str_locals_dict, str_locals_dict_table);
 

@@ -83,7 +83,21 @@ OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_replace_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_count_obj);
 OV_DECLARE_CONST_FUN_OBJ_2(ov_str_partition_obj);
 OV_DECLARE_CONST_FUN_OBJ_2(ov_str_rpartition_obj);
-OV_DECLARE_CONST_FUN_OBJ_2(ov_str_center_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_center_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_ljust_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_rjust_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_zfill_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_title_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_capitalize_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_swapcase_obj);
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_str_expandtabs_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_removeprefix_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_str_removesuffix_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isalnum_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isascii_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_istitle_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isprintable_obj);
+OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isidentifier_obj);
 OV_DECLARE_CONST_FUN_OBJ_1(ov_str_lower_obj);
 OV_DECLARE_CONST_FUN_OBJ_1(ov_str_upper_obj);
 OV_DECLARE_CONST_FUN_OBJ_1(ov_str_isspace_obj);
@@ -123,7 +137,19 @@ extern const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj;
     {OV_ROM_QSTR(OV_QSTR_isalpha), OV_ROM_PTR(&ov_str_isalpha_obj)},         \
     {OV_ROM_QSTR(OV_QSTR_isdigit), OV_ROM_PTR(&ov_str_isdigit_obj)},         \
     {OV_ROM_QSTR(OV_QSTR_isupper), OV_ROM_PTR(&ov_str_isupper_obj)},         \
-    {OV_ROM_QSTR(OV_QSTR_islower), OV_ROM_PTR(&ov_str_islower_obj)},
+    {OV_ROM_QSTR(OV_QSTR_islower), OV_ROM_PTR(&ov_str_islower_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_ljust), OV_ROM_PTR(&ov_str_ljust_obj)},                 \
+    {OV_ROM_QSTR(OV_QSTR_rjust), OV_ROM_PTR(&ov_str_rjust_obj)},                 \
+    {OV_ROM_QSTR(OV_QSTR_zfill), OV_ROM_PTR(&ov_str_zfill_obj)},                 \
+    {OV_ROM_QSTR(OV_QSTR_title), OV_ROM_PTR(&ov_str_title_obj)},                 \
+    {OV_ROM_QSTR(OV_QSTR_capitalize), OV_ROM_PTR(&ov_str_capitalize_obj)},       \
+    {OV_ROM_QSTR(OV_QSTR_swapcase), OV_ROM_PTR(&ov_str_swapcase_obj)},           \
+    {OV_ROM_QSTR(OV_QSTR_expandtabs), OV_ROM_PTR(&ov_str_expandtabs_obj)},       \
+    {OV_ROM_QSTR(OV_QSTR_removeprefix), OV_ROM_PTR(&ov_str_removeprefix_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_removesuffix), OV_ROM_PTR(&ov_str_removesuffix_obj)},   \
+    {OV_ROM_QSTR(OV_QSTR_isalnum), OV_ROM_PTR(&ov_str_isalnum_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_isascii), OV_ROM_PTR(&ov_str_isascii_obj)},             \
+    {OV_ROM_QSTR(OV_QSTR_istitle), OV_ROM_PTR(&ov_str_istitle_obj)},
 
 // Formatting (py/objstrformat.cpp).
 // fmt % args for str and bytes.
@@ -133,6 +159,8 @@ void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, siz
     const ov_obj_t *args, ov_map_t *kwargs);
 // The format() built-in: one value and a spec, as str.format would format the field.
 ov_obj_t ov_obj_format_value(ov_obj_t value, ov_obj_t spec);
+// The format() built-in as a function object, for the builtins table.
+OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_format_obj);
 
 // Code-point aware parts of str (py/objstrunicode.cpp).
 // Pointer to the code point at index (negative from the end); with is_slice the index is

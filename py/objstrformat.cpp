@@ -802,3 +802,9 @@ void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, siz
     format_state_t st = {0, false};
     format_helper(&st, vstr, fmt, fmt_len, n_args, args, kwargs);
 }
+
+// format(value[, spec]) of the builtins module.
+static ov_obj_t builtin_format(size_t n_args, const ov_obj_t *args) {
+    return ov_obj_format_value(args[0], n_args > 1 ? args[1] : OV_OBJ_NULL);
+}
+OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_format_obj, 1, 2, builtin_format);
