@@ -4,12 +4,6 @@
 
 static_assert(sizeof(void *) == 4, "the bytecode format assumes 32-bit words");
 
-// Shifting a bit group into place; groups beyond the word are dropped, which only happens
-// for damaged code blocks and must not be undefined behaviour.
-static inline size_t put_bits(size_t value, unsigned shift) {
-    return shift < sizeof(size_t) * 8 ? value << shift : 0;
-}
-
 size_t ov_encode_uint_len(size_t val) {
     size_t n = 1;
     while (val >>= 7) {
@@ -111,31 +105,6 @@ size_t ov_bc_encode_signature(uint8_t *buf, const ov_bc_signature_t *sig) {
     return n + 1;
 }
 
-void ov_bc_decode_signature(const uint8_t **ip, ov_bc_signature_t *sig) {
-    uint8_t z = *(*ip)++;
-    size_t S = (z >> 3) & 0xf;
-    size_t E = (z >> 2) & 1;
-    size_t F = 0;
-    size_t A = z & 3;
-    size_t K = 0;
-    size_t D = 0;
-    for (unsigned n = 0; z & 0x80; ++n) {
-        z = *(*ip)++;
-        F |= put_bits((z >> 6) & 1, n);
-        S |= put_bits((z >> 4) & 3, 4 + 2 * n);
-        K |= put_bits((z >> 3) & 1, n);
-        A |= put_bits((z >> 2) & 1, 2 + n);
-        E |= put_bits((z >> 1) & 1, 1 + n);
-        D |= put_bits(z & 1, n);
-    }
-    sig->n_state = S + 1;
-    sig->n_exc_stack = E;
-    sig->scope_flags = F;
-    sig->n_pos_args = A;
-    sig->n_kwonly_args = K;
-    sig->n_def_pos_args = D;
-}
-
 size_t ov_bc_encode_size(uint8_t *buf, size_t n_info, size_t n_cell) {
     size_t n = 0;
     for (;;) {
@@ -151,21 +120,6 @@ size_t ov_bc_encode_size(uint8_t *buf, size_t n_info, size_t n_cell) {
             return n;
         }
     }
-}
-
-void ov_bc_decode_size(const uint8_t **ip, size_t *n_info, size_t *n_cell) {
-    size_t I = 0;
-    size_t C = 0;
-    uint8_t z;
-    unsigned n = 0;
-    do {
-        z = *(*ip)++;
-        C |= put_bits(z & 1, n);
-        I |= put_bits((z >> 1) & 0x3f, 6 * n);
-        ++n;
-    } while (z & 0x80);
-    *n_info = I;
-    *n_cell = C;
 }
 
 void ov_bc_prelude_decode(const uint8_t *code, ov_bytecode_prelude_t *p) {
@@ -360,8 +314,8 @@ const char *ov_bc_verify(const uint8_t *code, size_t len, size_t n_children, siz
     unsigned n = 0;
     while ((z & 0x80) && r.ok) {
         z = r.byte();
-        n_state |= put_bits((z >> 4) & 3, 4 + 2 * n);
-        n_args += put_bits((z >> 2) & 1, 2 + n) + put_bits((z >> 3) & 1, n);
+        n_state |= ov_bc_put_bits((z >> 4) & 3, 4 + 2 * n);
+        n_args += ov_bc_put_bits((z >> 2) & 1, 2 + n) + ov_bc_put_bits((z >> 3) & 1, n);
         if (++n > 16) {
             return "signature too long";
         }
@@ -378,8 +332,8 @@ const char *ov_bc_verify(const uint8_t *code, size_t len, size_t n_children, siz
     n = 0;
     do {
         z = r.byte();
-        n_cell |= put_bits(z & 1, n);
-        n_info |= put_bits((z >> 1) & 0x3f, 6 * n);
+        n_cell |= ov_bc_put_bits(z & 1, n);
+        n_info |= ov_bc_put_bits((z >> 1) & 0x3f, 6 * n);
         if (++n > 6) {
             return "size field too long";
         }

@@ -56,9 +56,52 @@ intptr_t ov_decode_sint(const uint8_t **ptr);
 // Signature and size fields. The encoders write into buf (or only count when buf is null)
 // and return the number of bytes.
 size_t ov_bc_encode_signature(uint8_t *buf, const ov_bc_signature_t *sig);
-void ov_bc_decode_signature(const uint8_t **ip, ov_bc_signature_t *sig);
 size_t ov_bc_encode_size(uint8_t *buf, size_t n_info, size_t n_cell);
-void ov_bc_decode_size(const uint8_t **ip, size_t *n_info, size_t *n_cell);
+
+// Shifting a bit group into place; groups beyond the word are dropped, which only happens
+// for damaged code blocks and must not be undefined behaviour.
+static inline size_t ov_bc_put_bits(size_t value, unsigned shift) {
+    return shift < sizeof(size_t) * 8 ? value << shift : 0;
+}
+
+// The decoders are inline: every call of a bytecode function reads its prelude.
+static inline void ov_bc_decode_signature(const uint8_t **ip, ov_bc_signature_t *sig) {
+    uint8_t z = *(*ip)++;
+    size_t S = (z >> 3) & 0xf;
+    size_t E = (z >> 2) & 1;
+    size_t F = 0;
+    size_t A = z & 3;
+    size_t K = 0;
+    size_t D = 0;
+    for (unsigned n = 0; z & 0x80; ++n) {
+        z = *(*ip)++;
+        F |= ov_bc_put_bits((z >> 6) & 1, n);
+        S |= ov_bc_put_bits((z >> 4) & 3, 4 + 2 * n);
+        K |= ov_bc_put_bits((z >> 3) & 1, n);
+        A |= ov_bc_put_bits((z >> 2) & 1, 2 + n);
+        E |= ov_bc_put_bits((z >> 1) & 1, 1 + n);
+        D |= ov_bc_put_bits(z & 1, n);
+    }
+    sig->n_state = S + 1;
+    sig->n_exc_stack = E;
+    sig->scope_flags = F;
+    sig->n_pos_args = A;
+    sig->n_kwonly_args = K;
+    sig->n_def_pos_args = D;
+}
+
+static inline void ov_bc_decode_size(const uint8_t **ip, size_t *n_info, size_t *n_cell) {
+    uint8_t z = *(*ip)++;
+    size_t C = z & 1;
+    size_t I = (z >> 1) & 0x3f;
+    for (unsigned n = 1; z & 0x80; ++n) {
+        z = *(*ip)++;
+        C |= ov_bc_put_bits(z & 1, n);
+        I |= ov_bc_put_bits((z >> 1) & 0x3f, 6 * n);
+    }
+    *n_info = I;
+    *n_cell = C;
+}
 
 // Just the first two counts (for frame allocation), advancing *ip past the signature.
 // Decoded in place: a call decodes it first, and most small functions have the one-byte form.

@@ -146,6 +146,15 @@ typedef struct _ov_obj_iter_buf_t {
     ov_obj_t buf[3];
 } ov_obj_iter_buf_t;
 
+// A range's iterator; public so that the interpreter's for-loop can step it inline.
+typedef struct _ov_obj_range_it_t {
+    ov_obj_base_t base;
+    ov_int_t cur;
+    ov_int_t stop;
+    ov_int_t step;
+} ov_obj_range_it_t;
+extern const ov_obj_type_t ov_type_range_it;
+
 // Slot function types.
 typedef ov_obj_t (*ov_make_new_fun_t)(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *args);
 typedef void (*ov_print_fun_t)(const ov_print_t *print, ov_obj_t o, ov_print_kind_t kind);

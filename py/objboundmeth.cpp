@@ -3,6 +3,9 @@
 #include "py/runtime.h"
 
 ov_obj_t ov_call_method_self_n_kw(ov_obj_t meth, ov_obj_t self, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    if (ov_obj_is_type(meth, &ov_type_fun_bc)) {
+        return ov_obj_fun_bc_call_prefixed(meth, 1, &self, n_args, n_kw, args);
+    }
     size_t n_words = 1 + n_args + 2 * n_kw;
     ov_obj_t *block = (ov_obj_t *)ov_pystack_alloc(n_words * sizeof(ov_obj_t));
     block[0] = self;

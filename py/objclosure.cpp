@@ -2,27 +2,22 @@
 #include "py/objfun.h"
 #include "py/runtime.h"
 
-// Small calls build the combined argument array here instead of on the heap.
-#define CLOSURE_STACK_ARGS (5)
-
 static ov_obj_t closure_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     const ov_obj_closure_t *self = OV_OBJ_TO_PTR(self_in);
     size_t n_closed = self->n_closed;
-    size_t n_given = n_args + 2 * n_kw;
-    size_t n_total = n_closed + n_given;
-    if (n_total <= CLOSURE_STACK_ARGS) {
-        ov_obj_t buf[CLOSURE_STACK_ARGS];
-        memcpy(buf, self->closed, n_closed * sizeof(ov_obj_t));
-        if (n_given != 0) {  // a call without arguments may pass no array at all
-            memcpy(buf + n_closed, args, n_given * sizeof(ov_obj_t));
-        }
-        return ov_call_function_n_kw(self->fun, n_closed + n_args, n_kw, buf);
+    // The cells go in front of the arguments: straight into the frame of a plain function.
+    if (ov_obj_is_type(self->fun, &ov_type_fun_bc)) {
+        return ov_obj_fun_bc_call_prefixed(self->fun, n_closed, self->closed, n_args, n_kw, args);
     }
-    ov_obj_t *buf = m_new(ov_obj_t, n_total);
+    // Others (generator functions) take one combined array, on the Python stack for the call.
+    size_t n_given = n_args + 2 * n_kw;
+    ov_obj_t *buf = (ov_obj_t *)ov_pystack_alloc((n_closed + n_given) * sizeof(ov_obj_t));
     memcpy(buf, self->closed, n_closed * sizeof(ov_obj_t));
-    memcpy(buf + n_closed, args, n_given * sizeof(ov_obj_t));
+    if (n_given != 0) {  // a call without arguments may pass no array at all
+        memcpy(buf + n_closed, args, n_given * sizeof(ov_obj_t));
+    }
     ov_obj_t result = ov_call_function_n_kw(self->fun, n_closed + n_args, n_kw, buf);
-    m_del(ov_obj_t, buf, n_total);
+    ov_pystack_free(buf);
     return result;
 }
 

@@ -104,40 +104,76 @@ void ov_obj_fun_bc_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     }
 }
 
-// The common call: a one-byte signature without defaults, star parameters or keyword-only
-// ones (bits 0-1 the parameter count), a one-byte size without cells, exactly the
-// positional arguments it takes and no keywords. False for any other.
-static inline bool bind_simple_call(ov_code_state_t *code_state, size_t n_args, size_t n_kw, const ov_obj_t *args) {
-    const byte *ip = code_state->fun_bc->bytecode;
+// The common call: exactly the positional parameters a function without star, keyword-only
+// or keyword parameters takes (missing trailing ones from the defaults), no keywords. The
+// first n_first positionals come from `first`, the rest from args; sig is the function's
+// signature, ip just past it. False for any other call, which the general binder then
+// handles (and reports).
+static inline bool bind_plain_call(ov_code_state_t *code_state, const ov_bc_signature_t *sig, const byte *ip,
+    size_t n_first, const ov_obj_t *first, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    size_t n_given = n_first + n_args;
+    size_t n_pos = sig->n_pos_args;
     size_t n_state = code_state->n_state;
-    if ((ip[0] & 0x80) || (ip[1] & 0x81) || n_kw != 0 || n_args != (size_t)(ip[0] & 3) || n_args > n_state) {
+    if ((sig->scope_flags & (OV_SCOPE_FLAG_VARARGS | OV_SCOPE_FLAG_VARKEYWORDS | OV_SCOPE_FLAG_DEFKWARGS))
+        || sig->n_kwonly_args != 0 || n_kw != 0 || n_given > n_pos || n_given + sig->n_def_pos_args < n_pos
+        || n_pos > n_state) {
         return false;
     }
     code_state->sp = &code_state->state[0] - 1;
     code_state->exc_sp_idx = 0;
     ov_obj_t *fastn = &code_state->state[n_state - 1];
-    for (size_t i = 0; i < n_args; i++) {
-        fastn[-(ov_int_t)i] = args[i];
+    for (size_t i = 0; i < n_first; i++) {
+        fastn[-(ov_int_t)i] = first[i];
     }
-    memset(code_state->state, 0, (n_state - n_args) * sizeof(ov_obj_t));
-    code_state->ip = ip + 2 + (ip[1] >> 1);
+    for (size_t i = 0; i < n_args; i++) {
+        fastn[-(ov_int_t)(n_first + i)] = args[i];
+    }
+    size_t first_default = n_pos - sig->n_def_pos_args;
+    const ov_obj_t *defaults = code_state->fun_bc->extra_args;
+    for (size_t i = n_given; i < n_pos; i++) {
+        fastn[-(ov_int_t)i] = defaults[i - first_default];
+    }
+    // The rest of the locals and the value stack start null; a few words, cleared inline.
+    for (ov_obj_t *p = code_state->state, *end = p + (n_state - n_pos); p < end; p++) {
+        *p = OV_OBJ_NULL;
+    }
+    size_t n_info, n_cell;
+    ov_bc_decode_size(&ip, &n_info, &n_cell);
+    ip += n_info;
+    for (; n_cell > 0; n_cell--) {
+        size_t local_num = *ip++;
+        fastn[-(ov_int_t)local_num] = ov_obj_new_cell(fastn[-(ov_int_t)local_num]);
+    }
+    code_state->ip = ip;
     return true;
 }
 
-ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+// The body of both entries, inline in each so that the plain call has no prefix to handle.
+static inline __attribute__((always_inline)) ov_obj_t fun_bc_call(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
+    size_t n_args, size_t n_kw, const ov_obj_t *args) {
     OV_STACK_CHECK();
     ov_obj_fun_bc_t *self = OV_OBJ_TO_PTR(self_in);
     const byte *ip = self->bytecode;
-    size_t n_state, n_exc_stack;
-    ov_bc_decode_n_state(&ip, &n_state, &n_exc_stack);
+    ov_bc_signature_t sig;
+    ov_bc_decode_signature(&ip, &sig);
 
     // The frame lives on the Python stack for exactly the duration of the call; a raise out
     // of the argument binding releases it with the rest of the unwound region.
-    ov_code_state_t *code_state = (ov_code_state_t *)ov_pystack_alloc(ov_code_state_size(n_state, n_exc_stack));
+    ov_code_state_t *code_state = (ov_code_state_t *)ov_pystack_alloc(ov_code_state_size(sig.n_state, sig.n_exc_stack));
     code_state->fun_bc = self;
-    code_state->n_state = (uint16_t)n_state;
-    if (!bind_simple_call(code_state, n_args, n_kw, args)) {
-        ov_setup_code_state(code_state, n_args, n_kw, args);
+    code_state->n_state = (uint16_t)sig.n_state;
+    if (!bind_plain_call(code_state, &sig, ip, n_first, first, n_args, n_kw, args)) {
+        if (n_first == 0) {
+            ov_setup_code_state(code_state, n_args, n_kw, args);
+        } else {
+            // The general binder takes one array: built above the frame, released after.
+            size_t n_words = n_first + n_args + 2 * n_kw;
+            ov_obj_t *block = (ov_obj_t *)ov_pystack_alloc(n_words * sizeof(ov_obj_t));
+            memcpy(block, first, n_first * sizeof(ov_obj_t));
+            memcpy(block + n_first, args, (n_args + 2 * n_kw) * sizeof(ov_obj_t));
+            ov_setup_code_state(code_state, n_first + n_args, n_kw, block);
+            ov_pystack_free(block);
+        }
     }
 
     code_state->old_globals = ov_globals_get();
@@ -153,6 +189,15 @@ ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const 
     ov_obj_t exc = code_state->state[0];
     ov_pystack_free(code_state);
     nlr_raise(exc);
+}
+
+ov_obj_t ov_obj_fun_bc_call_prefixed(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
+    size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    return fun_bc_call(self_in, n_first, first, n_args, n_kw, args);
+}
+
+ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    return fun_bc_call(self_in, 0, nullptr, n_args, n_kw, args);
 }
 
 OV_DEFINE_CONST_OBJ_TYPE(ov_type_fun_bc, OV_QSTR_function, OV_TYPE_FLAG_BINDS_SELF,
@@ -199,14 +244,14 @@ OV_NORETURN static void raise_positional_count(size_t takes, size_t given) {
 }
 
 void ov_setup_code_state(ov_code_state_t *code_state, size_t n_args, size_t n_kw, const ov_obj_t *args) {
-    if (bind_simple_call(code_state, n_args, n_kw, args)) {
-        return;
-    }
     const ov_obj_fun_bc_t *self = code_state->fun_bc;
     const byte *ip = self->bytecode;
     size_t n_state = code_state->n_state;
     ov_bc_signature_t sig;
     ov_bc_decode_signature(&ip, &sig);
+    if (bind_plain_call(code_state, &sig, ip, 0, nullptr, n_args, n_kw, args)) {
+        return;
+    }
     size_t n_info, n_cell;
     ov_bc_decode_size(&ip, &n_info, &n_cell);
     const byte *code_info = ip;

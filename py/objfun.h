@@ -89,6 +89,10 @@ void ov_obj_fun_bc_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 // Binds n_args positionals and n_kw keyword pairs into a frame whose fun_bc and n_state are set.
 // The call of a bytecode function (its type's call slot), for callers that know the type.
 ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args);
+// The same call with n_first further positionals in front of args (a closure's cells, a
+// bound method's self), bound without building one combined array.
+ov_obj_t ov_obj_fun_bc_call_prefixed(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
+    size_t n_args, size_t n_kw, const ov_obj_t *args);
 void ov_setup_code_state(ov_code_state_t *code_state, size_t n_args, size_t n_kw, const ov_obj_t *args);
 
 // The source line of the instruction at ip in a frame's function.

@@ -11,13 +11,6 @@ typedef struct _ov_obj_range_t {
     ov_int_t step;
 } ov_obj_range_t;
 
-typedef struct _ov_obj_range_it_t {
-    ov_obj_base_t base;
-    ov_int_t cur;
-    ov_int_t stop;
-    ov_int_t step;
-} ov_obj_range_it_t;
-
 static ov_obj_t range_it_iternext(ov_obj_t o_in) {
     ov_obj_range_it_t *o = OV_OBJ_TO_PTR(o_in);
     if (o->step > 0 ? o->cur < o->stop : o->cur > o->stop) {

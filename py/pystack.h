@@ -6,8 +6,25 @@
 #include "py/ovstate.h"
 
 void ov_pystack_init(void *start, void *end);
-// Raises RuntimeError("pystack exhausted") when n bytes (rounded up to the alignment) do not fit.
-void *ov_pystack_alloc(size_t n_bytes);
+OV_NORETURN void ov_pystack_exhausted(void);
+
+// Raises RuntimeError("pystack exhausted") when n bytes (rounded up to the alignment) do not
+// fit. Inline: every call of a bytecode function takes its frame from here.
+static inline void *ov_pystack_alloc(size_t n_bytes) {
+    byte *cur = OV_STATE_THREAD(pystack_cur);
+    // Compare sizes rather than pointers so that a huge request cannot wrap around; a size
+    // whose rounding would wrap is refused before it is rounded.
+    size_t room = (size_t)(OV_STATE_THREAD(pystack_end) - cur);
+    if (OV_UNLIKELY(n_bytes > room)) {
+        ov_pystack_exhausted();
+    }
+    n_bytes = OV_ALIGN_UP(n_bytes, OV_PYSTACK_ALIGN);
+    if (OV_UNLIKELY(n_bytes > room)) {
+        ov_pystack_exhausted();
+    }
+    OV_STATE_THREAD(pystack_cur) = cur + n_bytes;
+    return cur;
+}
 
 // Releases ptr and everything allocated after it.
 static inline void ov_pystack_free(void *ptr) {

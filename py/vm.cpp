@@ -193,6 +193,56 @@ static inline ov_obj_t *seq_item_fast(ov_obj_t base, ov_obj_t index, bool store)
     return &items[i];
 }
 
+// The for-loop's own iterator over an exact list or tuple, built in the loop's stack words:
+// it never escapes to Python code, so the loop steps it inline. A list is read afresh at
+// every step, so changes made by the loop body are seen as a list iterator would see them.
+typedef struct _seq_it_t {
+    ov_obj_base_t base;
+    ov_obj_t seq;
+    size_t cur;
+} seq_it_t;
+static_assert(sizeof(seq_it_t) <= sizeof(ov_obj_iter_buf_t), "iterator fits the loop's words");
+
+static inline ov_obj_t seq_it_step(seq_it_t *it) {
+    size_t len;
+    ov_obj_t *items;
+    if (((ov_obj_base_t *)OV_OBJ_TO_PTR(it->seq))->type == &ov_type_list) {
+        ov_obj_list_t *l = OV_OBJ_TO_PTR(it->seq);
+        len = l->len;
+        items = l->items;
+    } else {
+        ov_obj_tuple_t *t = OV_OBJ_TO_PTR(it->seq);
+        len = t->len;
+        items = t->items;
+    }
+    if (it->cur < len) {
+        return items[it->cur++];
+    }
+    it->cur = SIZE_MAX;  // exhausted for good, even if the list grows again
+    return OV_OBJ_STOP_ITERATION;
+}
+
+static ov_obj_t seq_it_iternext(ov_obj_t self_in) {
+    return seq_it_step((seq_it_t *)OV_OBJ_TO_PTR(self_in));
+}
+
+OV_DEFINE_CONST_OBJ_TYPE(ov_type_vm_seq_it, OV_QSTR_iterator, OV_TYPE_FLAG_ITER_IS_ITERNEXT,
+    iter, seq_it_iternext);
+
+// A range iterator's step; null when the value is not a small int (the generic step makes it).
+static inline ov_obj_t range_it_step(ov_obj_range_it_t *o) {
+    ov_int_t cur = o->cur;
+    if (!(o->step > 0 ? cur < o->stop : cur > o->stop)) {
+        return OV_OBJ_STOP_ITERATION;
+    }
+    ov_int_t next;
+    if (!OV_SMALL_INT_FITS(cur) || __builtin_add_overflow(cur, o->step, &next)) {
+        return OV_OBJ_NULL;
+    }
+    o->cur = next;
+    return OV_OBJ_NEW_SMALL_INT(cur);
+}
+
 // LOAD_ATTR: its own frame keeps the method pair, which would otherwise stay in the
 // interpreter's frame for the rest of the function as a root the collector sees.
 static OV_NOINLINE ov_obj_t load_attr_fast(ov_obj_t obj, qstr attr) {
@@ -677,6 +727,14 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                 ENTRY(OV_BC_GET_ITER_STACK) {
                     ov_obj_t obj = TOP();
                     ov_obj_iter_buf_t *iter_buf = (ov_obj_iter_buf_t *)sp;
+                    if (ov_obj_is_type(obj, &ov_type_list) || ov_obj_is_type(obj, &ov_type_tuple)) {
+                        seq_it_t *it = (seq_it_t *)iter_buf;
+                        it->base.type = &ov_type_vm_seq_it;
+                        it->seq = obj;
+                        it->cur = 0;
+                        sp += 3;
+                        DISPATCH();
+                    }
                     ov_obj_t it = ov_getiter(obj, iter_buf);
                     if (it != OV_OBJ_FROM_PTR(iter_buf)) {
                         sp[0] = OV_OBJ_NULL;
@@ -691,7 +749,12 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     ov_obj_t iter = sp[-3] == OV_OBJ_NULL ? sp[-2] : OV_OBJ_FROM_PTR(&sp[-3]);
                     ov_obj_t value;
                     const ov_obj_type_t *iter_type = ov_obj_is_obj(iter) ? ((ov_obj_base_t *)OV_OBJ_TO_PTR(iter))->type : nullptr;
-                    if (iter_type != nullptr && (iter_type->flags & OV_TYPE_FLAG_ITER_MASK) == OV_TYPE_FLAG_ITER_IS_ITERNEXT) {
+                    if (iter_type == &ov_type_vm_seq_it) {
+                        value = seq_it_step((seq_it_t *)OV_OBJ_TO_PTR(iter));
+                    } else if (iter_type == &ov_type_range_it
+                        && (value = range_it_step((ov_obj_range_it_t *)OV_OBJ_TO_PTR(iter))) != OV_OBJ_NULL) {
+                        // stepped inline
+                    } else if (iter_type != nullptr && (iter_type->flags & OV_TYPE_FLAG_ITER_MASK) == OV_TYPE_FLAG_ITER_IS_ITERNEXT) {
                         // A native iterator (range, list, tuple, generator...): its step directly.
                         OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
                         value = ((ov_iternext_fun_t)OV_OBJ_TYPE_GET_SLOT(iter_type, iter))(iter);
