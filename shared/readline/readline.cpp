@@ -207,6 +207,23 @@ static void show_history_entry(redraw_t *r, const char *text) {
     r->forward = rl.line->len - rl.orig_line_len;
 }
 
+// Whether the line up to the cursor is "import " and the start of a module name: Tab then
+// lists or completes module names, also right after the space.
+static bool completing_import(void) {
+    static const char head[] = "import ";
+    size_t n = rl.cursor_pos - rl.orig_line_len;
+    const char *text = rl.line->buf + rl.orig_line_len;
+    if (n < sizeof(head) - 1 || memcmp(text, head, sizeof(head) - 1) != 0) {
+        return false;
+    }
+    for (size_t i = sizeof(head) - 1; i < n; i++) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The Tab key: stop auto-indent, indent, or complete the name before the cursor.
 static void tab_key(redraw_t *r) {
     vstr_t *line = rl.line;
@@ -215,7 +232,7 @@ static void tab_key(redraw_t *r) {
         return;
     }
     char left = rl.cursor_pos > 0 ? line->buf[rl.cursor_pos - 1] : 0;
-    if (line->len > 0 && rl.cursor_pos > 0 && (left == ' ' || left == '\t' || left == '\n')) {
+    if (line->len > 0 && rl.cursor_pos > 0 && (left == ' ' || left == '\t' || left == '\n') && !completing_import()) {
         for (int i = 0; i < 4; i++) {
             vstr_ins_byte(line, rl.cursor_pos, ' ');
         }

@@ -50,6 +50,19 @@ class Editing(unittest.TestCase):
         self.assertEqual(self.type(b"1\r"), b"1\r\n1\r\n")  # the same interpreter goes on
 
 
+    def test_tab_after_import_lists_modules(self):
+        board = self.board
+        # Right after "import " Tab lists the modules rather than indenting.
+        board.send(b"import \t")
+        names = board.expect(b">>> import ").split()
+        for name in (b"sys", b"math", b"supervisor", b"microcontroller"):
+            self.assertIn(name, names)
+        board.send(b"mi\t")
+        board.expect(b"microcontroller")
+        self.assertEqual(self.type(b"\r"), b"\r\n")
+        # Elsewhere a Tab after a space still indents.
+        self.assertEqual(self.type(b"x = 1 \t\r"), b"x = 1     \r\n")
+
     def test_keys_move_over_whole_characters(self):
         cases = [
             # Two lefts pass the quote and the whole é; backspace then takes the b.
