@@ -4,9 +4,15 @@
 #include <errno.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/host/host.h"
 #include "platform/os_errno.h"
+
+// Where the C library found the start-up stack (the main thread's, near its top).
+extern "C" void *__libc_stack_end;
 
 struct host_thread {
     pthread_t pthread;
@@ -106,7 +112,29 @@ int k_thread_join(struct k_thread *thread, k_timeout_t timeout) {
     return 0;
 }
 
+// The process's main thread: its stack ends where the C library recorded the start-up
+// stack, and may grow down by the stack limit. (Asking the thread library for it would read
+// /proc/self/maps through scanf at every start.)
+static void main_thread_stack_bounds(uintptr_t *start, size_t *size) {
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const size_t fallback = 8u * 1024 * 1024;
+    uintptr_t top = ((uintptr_t)__libc_stack_end + page - 1) & ~(page - 1);
+    struct rlimit lim;
+    size_t len = fallback;
+    if (getrlimit(RLIMIT_STACK, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < fallback) {
+        len = (size_t)lim.rlim_cur;
+    }
+    // Leave a guard's worth below: the kernel keeps a gap under a growing stack.
+    len = len > 2 * page ? len - page : len;
+    *start = top - len;
+    *size = len;
+}
+
 void k_thread_stack_bounds(uintptr_t *start, size_t *size) {
+    if ((pid_t)syscall(SYS_gettid) == getpid()) {
+        main_thread_stack_bounds(start, size);
+        return;
+    }
     pthread_attr_t attr;
     void *addr = nullptr;
     size_t len = 0;
