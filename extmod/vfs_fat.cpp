@@ -209,7 +209,15 @@ static ov_obj_t fat_vfs_ilistdir(size_t n_args, const ov_obj_t *args) {
     iter->finaliser = ilistdir_finaliser;
     iter->is_str = is_str;
     iter->open = false;
-    raise_fresult(f_opendir(&self->fatfs, &iter->dir, path));
+    FRESULT res = f_opendir(&self->fatfs, &iter->dir, path);
+    if (res == FR_NO_PATH || res == FR_NO_FILE) {
+        // FatFs reports a file where a directory was asked for as a missing path.
+        FILINFO fno;
+        if (f_stat(&self->fatfs, path, &fno) == FR_OK && !(fno.fattrib & AM_DIR)) {
+            ov_raise_OSError(FAT_ENOTDIR);
+        }
+    }
+    raise_fresult(res);
     iter->open = true;
     return OV_OBJ_FROM_PTR(iter);
 }
@@ -365,6 +373,21 @@ static ov_obj_t fat_vfs_statvfs(ov_obj_t self_in, ov_obj_t path_in) {
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(fat_vfs_statvfs_obj, fat_vfs_statvfs);
 
+// Seconds since 1970 as given to utime: FAT dates run to 2107, past the machine word, so
+// larger values are taken whole, and ones beyond any FAT date only need their side.
+static int64_t time_arg(ov_obj_t t) {
+    if (ov_obj_is_small_int(t)) {
+        return OV_OBJ_SMALL_INT_VALUE(t);
+    }
+    if (ov_obj_is_true(ov_binary_op(OV_BINARY_OP_LESS, t, OV_OBJ_NEW_SMALL_INT(0)))) {
+        return INT32_MIN;
+    }
+    if (ov_obj_is_true(ov_binary_op(OV_BINARY_OP_LESS, t, ov_obj_new_int_from_ll(0x100000000LL)))) {
+        return (int64_t)ov_obj_int_get_uint_checked(t);
+    }
+    return INT64_C(1) << 40;
+}
+
 static ov_obj_t fat_vfs_utime(ov_obj_t self_in, ov_obj_t path_in, ov_obj_t times) {
     fs_user_mount_t *self = self_of(self_in);
     check_writable(self);
@@ -378,7 +401,7 @@ static ov_obj_t fat_vfs_utime(ov_obj_t self_in, ov_obj_t path_in, ov_obj_t times
         ov_raise_TypeError(OV_ERROR_TEXT("times must be a tuple of two ints"));
     }
     FILINFO fno;
-    seconds_to_fat(ov_obj_get_int(items[0]), &fno.fdate, &fno.ftime);
+    seconds_to_fat(time_arg(items[0]), &fno.fdate, &fno.ftime);
     raise_fresult(f_utime(&self->fatfs, ov_obj_str_get_str(path_in), &fno));
     return ov_const_none;
 }

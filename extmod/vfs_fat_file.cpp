@@ -10,10 +10,16 @@
 
 #define FILE_ENOSPC (28)
 #define FILE_EROFS (30)
+#define FILE_EISDIR (21)
 
 typedef struct _pyb_file_obj_t {
     ov_obj_base_t base;
     FIL fp;
+    // A file opened only for reading cannot grow, so FatFs stops a seek at its end; the
+    // position asked for is kept here (with `beyond` set) so tell() reports it and reads
+    // return nothing until the file has grown that far through another handle.
+    FSIZE_t beyond_pos;
+    bool beyond;
 } pyb_file_obj_t;
 
 static void file_obj_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
@@ -23,6 +29,12 @@ static void file_obj_print(const ov_print_t *print, ov_obj_t self_in, ov_print_k
 
 static ov_uint_t file_obj_read(ov_obj_t self_in, void *buf, ov_uint_t size, int *errcode) {
     pyb_file_obj_t *self = (pyb_file_obj_t *)OV_OBJ_TO_PTR(self_in);
+    if (self->beyond) {
+        if (f_lseek(&self->fp, self->beyond_pos) != FR_OK || f_tell(&self->fp) != self->beyond_pos) {
+            return 0;
+        }
+        self->beyond = false;
+    }
     UINT n;
     FRESULT res = f_read(&self->fp, buf, size, &n);
     if (res != FR_OK) {
@@ -55,7 +67,7 @@ static ov_uint_t file_obj_ioctl(ov_obj_t self_in, ov_uint_t request, uintptr_t a
             ov_stream_seek_t *s = (ov_stream_seek_t *)arg;
             int64_t pos = s->offset;
             if (s->whence == 1) {
-                pos += f_tell(&self->fp);
+                pos += self->beyond ? self->beyond_pos : f_tell(&self->fp);
             } else if (s->whence == 2) {
                 pos += f_size(&self->fp);
             }
@@ -68,7 +80,15 @@ static ov_uint_t file_obj_ioctl(ov_obj_t self_in, ov_uint_t request, uintptr_t a
                 *errcode = ov_vfs_fat_errno(res);
                 return OV_STREAM_ERROR;
             }
-            s->offset = (int32_t)f_tell(&self->fp);
+            self->beyond = f_tell(&self->fp) < (FSIZE_t)pos;
+            self->beyond_pos = (FSIZE_t)pos;
+            if (self->beyond && (self->fp.flag & FA_WRITE)) {
+                // A writable file grows to the position asked for unless the volume is full.
+                self->beyond = false;
+                *errcode = FILE_ENOSPC;
+                return OV_STREAM_ERROR;
+            }
+            s->offset = (int32_t)pos;
             return 0;
         }
         case OV_STREAM_FLUSH:
@@ -98,6 +118,19 @@ static ov_uint_t file_obj_ioctl(ov_obj_t self_in, ov_uint_t request, uintptr_t a
     }
 }
 
+// FatFs answers an open of a directory with "no file", "denied" or "invalid name" (for "."
+// and ".."); the caller is better served by EISDIR, as from any other filesystem.
+static int open_error_errno(fs_user_mount_t *vfs, const char *path, FRESULT res) {
+    if (res == FR_NO_FILE || res == FR_DENIED || res == FR_INVALID_NAME) {
+        FF_DIR dir;
+        if (f_opendir(&vfs->fatfs, &dir, path) == FR_OK) {
+            f_closedir(&dir);
+            return FILE_EISDIR;
+        }
+    }
+    return ov_vfs_fat_errno(res);
+}
+
 ov_obj_t ov_vfs_fat_file_open(fs_user_mount_t *vfs, ov_obj_t path_in, ov_obj_t mode_in) {
     ov_vfs_mode_t mode;
     ov_vfs_parse_mode(ov_obj_str_get_str(mode_in), &mode);
@@ -115,11 +148,14 @@ ov_obj_t ov_vfs_fat_file_open(fs_user_mount_t *vfs, ov_obj_t path_in, ov_obj_t m
     const ov_obj_type_t *type = mode.binary ? &ov_type_vfs_fat_fileio : &ov_type_vfs_fat_textio;
     pyb_file_obj_t *o = ov_obj_malloc_with_finaliser(pyb_file_obj_t, type);
     memset(&o->fp, 0, sizeof(o->fp));
-    FRESULT res = f_open(&vfs->fatfs, &o->fp, ov_obj_str_get_str(path_in), fa);
+    o->beyond = false;
+    o->beyond_pos = 0;
+    const char *path = ov_obj_str_get_str(path_in);
+    FRESULT res = f_open(&vfs->fatfs, &o->fp, path, fa);
     if (res != FR_OK) {
         o->base.type = NULL;  // nothing for the finaliser to close
         m_del_obj(pyb_file_obj_t, o);
-        ov_raise_OSError_errno_str(ov_vfs_fat_errno(res), path_in);
+        ov_raise_OSError_errno_str(open_error_errno(vfs, path, res), path_in);
     }
     // A file opened only for reading gets a cluster link map, for fast seeking; without
     // memory for it seeking is just slower.
