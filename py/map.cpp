@@ -774,22 +774,24 @@ void ov_set_clear(ov_set_t *set) {
     set->table = NULL;
 }
 
+// A table of its own with the same entries in the same slots, and the same reach.
+template <typename E>
+static E *table_copy(const E *table, size_t alloc) {
+    if (alloc == 0) {
+        return NULL;
+    }
+    E *copy = m_new(E, alloc);
+    memcpy(copy, table, alloc * sizeof(E));
+    probe_reach_reset(copy, alloc, probe_reach_get(table, alloc));
+    return copy;
+}
+
 void ov_map_init_copy(ov_map_t *map, const ov_map_t *src) {
     *map = *src;
-    map->table = NULL;
-    if (src->alloc != 0) {
-        map->table = m_new(ov_map_elem_t, src->alloc);
-        memcpy(map->table, src->table, src->alloc * sizeof(ov_map_elem_t));
-        probe_reach_reset(map->table, src->alloc, probe_reach_get(src->table, src->alloc));
-    }
+    map->table = table_copy(src->table, src->alloc);
 }
 
 void ov_set_init_copy(ov_set_t *set, const ov_set_t *src) {
     *set = *src;
-    set->table = NULL;
-    if (src->alloc != 0) {
-        set->table = m_new(ov_obj_t, src->alloc);
-        memcpy(set->table, src->table, src->alloc * sizeof(ov_obj_t));
-        probe_reach_reset(set->table, src->alloc, probe_reach_get(src->table, src->alloc));
-    }
+    set->table = table_copy(src->table, src->alloc);
 }

@@ -393,16 +393,9 @@ static ov_obj_t dict_view_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
     }
 }
 
-// A new set of what an iterable yields.
+// A new set of what an iterable yields: set(iterable).
 static ov_obj_t set_of(ov_obj_t iterable) {
-    ov_obj_t set = ov_obj_new_set(0, nullptr);
-    ov_obj_iter_buf_t iter_buf;
-    ov_obj_t iter = ov_getiter(iterable, &iter_buf);
-    ov_obj_t item;
-    while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
-        ov_obj_set_store(set, item);
-    }
-    return set;
+    return ov_call_function_1(OV_OBJ_FROM_PTR(&ov_type_set), iterable);
 }
 
 static bool is_set_or_frozenset(ov_obj_t o) {
