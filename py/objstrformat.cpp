@@ -1,6 +1,7 @@
 // Text formatting: `%` on str and bytes, str.format with its field specifications, and the
 // format() of a single value.
 #include <math.h>
+#include <stdlib.h>
 
 #include "py/formatfloat.h"
 #include "py/objexcept.h"
