@@ -19,7 +19,14 @@ OV_DEFINE_BYTES_OBJ(ov_const_empty_bytes_obj, "");
     ov_raise_msg(&ov_type_UnicodeError, nullptr);
 }
 
-ov_obj_str_inline_t *ov_str_alloc(const ov_obj_type_t *type, size_t len) {
+ov_obj_str_t *ov_str_alloc(const ov_obj_type_t *type, size_t len) {
+    if (len < OV_GC_BYTES_PER_BLOCK) {
+        // Two one-block allocations are found faster than one of two blocks.
+        ov_obj_str_t *o = (ov_obj_str_t *)ov_obj_malloc_helper(sizeof(ov_obj_str_t), type);
+        o->len = len;
+        o->data = (const byte *)m_malloc_without_collect(len + 1);
+        return o;
+    }
     size_t n;
     if (__builtin_add_overflow(len, sizeof(ov_obj_str_inline_t) + 1, &n)) {
         ov_raise_MemoryError();
@@ -32,23 +39,29 @@ ov_obj_str_inline_t *ov_str_alloc(const ov_obj_type_t *type, size_t len) {
     o->str.len = len;
     o->str.data = o->bytes;
     o->charlen = OV_STR_CHARLEN_UNKNOWN;
-    return o;
+    return &o->str;
 }
 
-ov_obj_t ov_str_finish(ov_obj_str_inline_t *o, size_t charlen) {
+ov_obj_t ov_str_finish(ov_obj_str_t *o, size_t charlen) {
     size_t hash;
-    if (o->str.base.type == &ov_type_str) {
-        qstr q = qstr_find_strn_hashed((const char *)o->bytes, o->str.len, &hash);
+    ov_obj_str_inline_t *in = ov_str_inline(o);
+    if (o->base.type == &ov_type_str) {
+        qstr q = qstr_find_strn_hashed((const char *)o->data, o->len, &hash);
         if (q != 0) {
+            if (in == nullptr) {
+                m_free((void *)o->data);
+            }
             m_free(o);
             return OV_OBJ_NEW_QSTR(q);
         }
     } else {
-        hash = qstr_compute_hash(o->bytes, o->str.len);
-        charlen = o->str.len;
+        hash = qstr_compute_hash(o->data, o->len);
+        charlen = o->len;
     }
-    o->str.hash = hash;
-    o->charlen = charlen;
+    o->hash = hash;
+    if (in != nullptr) {
+        in->charlen = charlen;
+    }
     return OV_OBJ_FROM_PTR(o);
 }
 
@@ -103,18 +116,21 @@ static ov_obj_t new_str_copy(const ov_obj_type_t *type, const byte *data, size_t
         hash = qstr_compute_hash(data, len);
         charlen = len;
     }
-    ov_obj_str_inline_t *o = ov_str_alloc(type, len);
-    memcpy(o->bytes, data, len);
-    o->str.hash = hash;
-    o->charlen = charlen;
+    ov_obj_str_t *o = ov_str_alloc(type, len);
+    memcpy((byte *)o->data, data, len);
+    o->hash = hash;
+    ov_obj_str_inline_t *in = ov_str_inline(o);
+    if (in != nullptr) {
+        in->charlen = charlen;
+    }
     return OV_OBJ_FROM_PTR(o);
 }
 
 ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len) {
-    ov_obj_str_inline_t *o = ov_str_alloc(type, len);
+    ov_obj_str_t *o = ov_str_alloc(type, len);
     if (data != nullptr) {
-        memcpy(o->bytes, data, len);
-        o->str.hash = qstr_compute_hash(data, len);
+        memcpy((byte *)o->data, data, len);
+        o->hash = qstr_compute_hash(data, len);
     }
     // Without data the zeros are for the caller to fill: hash and count come on first use.
     return OV_OBJ_FROM_PTR(o);
@@ -141,7 +157,7 @@ static ov_obj_t new_sharing(const ov_obj_type_t *type, ov_obj_t src) {
 // that an interned twin is found before anything is allocated; any other goes straight into
 // its object.
 typedef struct _str_maker_t {
-    ov_obj_str_inline_t *o;
+    ov_obj_str_t *o;
     size_t len;
     byte stack[OV_QSTRING_MAX_LEN];
 } str_maker_t;
@@ -153,7 +169,7 @@ static byte *maker_start(str_maker_t *m, const ov_obj_type_t *type, size_t len) 
         return m->stack;
     }
     m->o = ov_str_alloc(type, len);
-    return m->o->bytes;
+    return (byte *)m->o->data;
 }
 
 static ov_obj_t maker_finish(str_maker_t *m, size_t charlen) {
@@ -197,14 +213,35 @@ ov_obj_t ov_obj_new_str_of_type(const ov_obj_type_t *type, const byte *data, siz
     return ov_obj_new_bytearray(len, data);
 }
 
-// The bytes of a vstr as a new object (copied into a block of its own), and the vstr's
-// buffer given back.
+// The bytes of a vstr as a new object; the vstr is left empty. A short text keeps the vstr's
+// buffer as its block of bytes; a longer one is copied into a one-block object.
 static ov_obj_t new_from_vstr(const ov_obj_type_t *type, vstr_t *vstr, size_t charlen) {
     ov_obj_t r;
-    if (type != &ov_type_str && vstr->len == 0) {
+    size_t len = vstr->len;
+    if (type != &ov_type_str && len == 0) {
         r = ov_const_empty_bytes;
+    } else if (len < OV_GC_BYTES_PER_BLOCK && !vstr->fixed_buf) {
+        size_t hash;
+        qstr q = type == &ov_type_str ? qstr_find_strn_hashed(vstr->buf, len, &hash) : 0;
+        if (q != 0) {
+            r = OV_OBJ_NEW_QSTR(q);
+        } else {
+            if (type != &ov_type_str) {
+                hash = qstr_compute_hash((const byte *)vstr->buf, len);
+            }
+            ov_obj_str_t *o = (ov_obj_str_t *)ov_obj_malloc_helper(sizeof(ov_obj_str_t), type);
+            byte *data = (byte *)m_renew(char, vstr->buf, vstr->alloc, len + 1);
+            data[len] = '\0';
+            o->hash = hash;
+            o->len = len;
+            o->data = data;
+            vstr->buf = nullptr;
+            vstr->alloc = 0;
+            vstr->len = 0;
+            return OV_OBJ_FROM_PTR(o);
+        }
     } else {
-        r = new_str_copy(type, (const byte *)vstr->buf, vstr->len, charlen);
+        r = new_str_copy(type, (const byte *)vstr->buf, len, charlen);
     }
     vstr_clear(vstr);
     return r;
@@ -370,6 +407,21 @@ static const byte *arg_data(const ov_obj_type_t *self_type, ov_obj_t arg, size_t
     }
     *len = bi.len;
     return (const byte *)bi.buf;
+}
+
+// The needle of find/index/count: for the byte family also an integer, the single byte it
+// stands for (kept in *one).
+static const byte *needle_data(const ov_obj_type_t *self_type, ov_obj_t arg, size_t *len, byte *one) {
+    if (!is_str_type(self_type) && ov_obj_is_small_int(arg)) {
+        ov_int_t v = OV_OBJ_SMALL_INT_VALUE(arg);
+        if (v < 0 || v > 255) {
+            ov_raise_ValueError(OV_ERROR_TEXT("byte must be in range(0, 256)"));
+        }
+        *one = (byte)v;
+        *len = 1;
+        return one;
+    }
+    return arg_data(self_type, arg, len);
 }
 
 // ---- Constructors for Python -------------------------------------------------------------------
@@ -787,7 +839,8 @@ static ov_obj_t str_finder(size_t n_args, const ov_obj_t *args, int direction, b
     size_t len;
     const byte *data = ov_str_self_data(args[0], &len);
     size_t nlen;
-    const byte *needle = arg_data(type, args[1], &nlen);
+    byte one;
+    const byte *needle = needle_data(type, args[1], &nlen, &one);
     const byte *start, *end;
     method_range(type, data, len, n_args, args, 2, &start, &end);
     const byte *p = nullptr;
@@ -1256,7 +1309,8 @@ static ov_obj_t str_count(size_t n_args, const ov_obj_t *args) {
     size_t len;
     const byte *data = ov_str_self_data(args[0], &len);
     size_t nlen;
-    const byte *needle = arg_data(type, args[1], &nlen);
+    byte one;
+    const byte *needle = needle_data(type, args[1], &nlen, &one);
     const byte *start, *end;
     method_range(type, data, len, n_args, args, 2, &start, &end);
     if (end < start || start_past_end(type, data, len, n_args, args)) {

@@ -4,10 +4,12 @@
 
 #include "py/obj.h"
 
-// A heap str or bytes made by the constructors here is one block: the record, the count of
-// its code points and the bytes themselves (NUL-terminated). Records made elsewhere (read-only
-// ones, ones standing on bytes owned by something else) have no count: a record carries one
-// exactly when its data pointer points just past the count.
+// A heap str or bytes made by the constructors here of 16 bytes or more is one block: the
+// record, the count of its code points and the bytes themselves (NUL-terminated); a shorter
+// one is a record and a block of bytes, as two one-block allocations cost less than one of
+// two blocks. Records made elsewhere (read-only ones, ones standing on bytes owned by
+// something else) have no count either: a record carries one exactly when its data pointer
+// points just past the count.
 typedef struct _ov_obj_str_inline_t {
     ov_obj_str_t str;
     size_t charlen;  // code points; OV_STR_CHARLEN_UNKNOWN until counted
@@ -21,12 +23,12 @@ static inline ov_obj_str_inline_t *ov_str_inline(const ov_obj_str_t *o) {
     return o->data == s->bytes ? (ov_obj_str_inline_t *)s : nullptr;
 }
 
-// A new one-block str or bytes of len bytes (zeros, then a NUL) for the caller to fill; it
-// becomes a Python value through ov_str_finish.
-ov_obj_str_inline_t *ov_str_alloc(const ov_obj_type_t *type, size_t len);
+// A new str or bytes of len bytes (zeros, then a NUL) for the caller to fill through its
+// data pointer; it becomes a Python value through ov_str_finish.
+ov_obj_str_t *ov_str_alloc(const ov_obj_type_t *type, size_t len);
 // The finished value: a str whose text is interned already becomes that interned string (the
-// block is given back); otherwise the hash is stored. charlen may be OV_STR_CHARLEN_UNKNOWN.
-ov_obj_t ov_str_finish(ov_obj_str_inline_t *o, size_t charlen);
+// blocks are given back); otherwise the hash is stored. charlen may be OV_STR_CHARLEN_UNKNOWN.
+ov_obj_t ov_str_finish(ov_obj_str_t *o, size_t charlen);
 
 // Code points of a str (bytes of anything else), counted once per heap string.
 size_t ov_str_obj_charlen(ov_obj_t s);
