@@ -778,6 +778,14 @@ ov_lexer_t *ov_lexer_new(qstr source_name, ov_reader_t reader) {
     next_char(lex);
     next_char(lex);
     next_char(lex);
+    // Editors that save UTF-8 with a byte-order mark put EF BB BF in front of the text: it is
+    // not part of the program, so it is dropped (the first character is still column 1).
+    if (lex->chr0 == 0xef && lex->chr1 == 0xbb && lex->chr2 == 0xbf) {
+        lex->column = (size_t)-2;
+        next_char(lex);
+        next_char(lex);
+        next_char(lex);
+    }
     ov_lexer_to_next(lex);
 
     // An indented first line is an unexpected indent.
