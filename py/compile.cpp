@@ -928,14 +928,58 @@ static void compile_assert_stmt(compiler_t *comp, ov_parse_node_struct_t *pns) {
     EMIT_ARG(label_assign, l_end);
 }
 
+// Whether the code under pn holds a yield of the scope it is in (nested functions, lambdas,
+// classes and comprehensions have scopes of their own and are not searched).
+static bool node_has_own_yield(ov_parse_node_t pn) {
+    if (!OV_PARSE_NODE_IS_STRUCT(pn)) {
+        return false;
+    }
+    ov_parse_node_struct_t *pns = (ov_parse_node_struct_t *)pn;
+    switch (OV_PARSE_NODE_STRUCT_KIND(pns)) {
+        case OV_PN_yield_expr:
+        case OV_PN_yield_stmt:
+            return true;
+        case OV_PN_funcdef:
+        case OV_PN_lambdef:
+        case OV_PN_lambdef_nocond:
+        case OV_PN_classdef:
+        case OV_PN_comp_for:
+        case OV_PN_const_object: // holds an object word, not child nodes
+            return false;
+        default:
+            break;
+    }
+    size_t n = OV_PARSE_NODE_STRUCT_NUM_NODES(pns);
+    for (size_t i = 0; i < n; i++) {
+        if (node_has_own_yield(pns->nodes[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Code under a constant condition that can never run is not compiled. A yield in it still
+// makes the function a generator, as in the empty-generator idiom `if False: yield`, so the
+// scope pass looks for one.
+static void compile_skipped(compiler_t *comp, ov_parse_node_t pn) {
+    if (comp->pass == OV_PASS_SCOPE && (comp->scope_cur->kind == SCOPE_FUNCTION || comp->scope_cur->kind == SCOPE_LAMBDA)
+        && node_has_own_yield(pn)) {
+        comp->scope_cur->scope_flags |= OV_SCOPE_FLAG_GENERATOR;
+    }
+}
+
 static void compile_if_stmt(compiler_t *comp, ov_parse_node_struct_t *pns) {
     size_t l_end = comp_next_label(comp);
-    if (!ov_parse_node_is_const_false(pns->nodes[0])) {
+    if (ov_parse_node_is_const_false(pns->nodes[0])) {
+        compile_skipped(comp, pns->nodes[1]);
+    } else {
         size_t l_fail = comp_next_label(comp);
         c_if_cond(comp, pns->nodes[0], false, l_fail);
         compile_node(comp, pns->nodes[1]);
         if (ov_parse_node_is_const_true(pns->nodes[0])) {
             // The other branches are never taken.
+            compile_skipped(comp, pns->nodes[2]);
+            compile_skipped(comp, pns->nodes[3]);
             EMIT_ARG(label_assign, l_end);
             return;
         }
@@ -949,12 +993,17 @@ static void compile_if_stmt(compiler_t *comp, ov_parse_node_struct_t *pns) {
     for (size_t i = 0; i < n_elif; i++) {
         ov_parse_node_struct_t *pns_elif = (ov_parse_node_struct_t *)pn_elif[i];
         if (ov_parse_node_is_const_false(pns_elif->nodes[0])) {
+            compile_skipped(comp, pns_elif->nodes[1]);
             continue;
         }
         size_t l_fail = comp_next_label(comp);
         c_if_cond(comp, pns_elif->nodes[0], false, l_fail);
         compile_node(comp, pns_elif->nodes[1]);
         if (ov_parse_node_is_const_true(pns_elif->nodes[0])) {
+            for (size_t j = i + 1; j < n_elif; j++) {
+                compile_skipped(comp, pn_elif[j]);
+            }
+            compile_skipped(comp, pns->nodes[3]);
             EMIT_ARG(label_assign, l_end);
             return;
         }
@@ -983,7 +1032,9 @@ static void compile_if_stmt(compiler_t *comp, ov_parse_node_struct_t *pns) {
 
 static void compile_while_stmt(compiler_t *comp, ov_parse_node_struct_t *pns) {
     START_BREAK_CONTINUE_BLOCK
-    if (!ov_parse_node_is_const_false(pns->nodes[0])) {
+    if (ov_parse_node_is_const_false(pns->nodes[0])) {
+        compile_skipped(comp, pns->nodes[1]);
+    } else {
         size_t top_label = comp_next_label(comp);
         if (!ov_parse_node_is_const_true(pns->nodes[0])) {
             EMIT_ARG(jump, continue_label);
