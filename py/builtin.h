@@ -35,6 +35,10 @@ OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_help_obj);
 void ov_module_generic_attr(qstr attr, ov_obj_t *dest, const uint16_t *keys, ov_obj_t *values);
 void ov_module_sys_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 
+// A print sink over the sys.stderr stream, for the reports that the language sends there
+// (warnings, traceback.print_exception): they go wherever the program's own stderr writes go.
+extern const ov_print_t ov_sys_stderr_print;
+
 extern const ov_obj_module_t ov_module_sys;
 extern const ov_obj_module_t ov_module_errno;
 extern const ov_obj_module_t ov_module___main__;

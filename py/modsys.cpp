@@ -2,7 +2,9 @@
 // state's mutable values, read and written through the module's attribute delegate.
 #include "py/builtin.h"
 #include "py/objattrtuple.h"
+#include "py/ovprint.h"
 #include "py/runtime.h"
+#include "py/stream.h"
 
 #ifndef OV_VERSION
 #define OV_VERSION "0.1.0"
@@ -49,6 +51,18 @@ static OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_exit_obj, 0, 1, sys_exit);
 extern const ov_obj_base_t ov_sys_stdin_obj __attribute__((weak));
 extern const ov_obj_base_t ov_sys_stdout_obj __attribute__((weak));
 extern const ov_obj_base_t ov_sys_stderr_obj __attribute__((weak));
+
+static void sys_stderr_strn(void *data, const char *str, size_t len) {
+    (void)data;
+    if (&ov_sys_stderr_obj == nullptr) {
+        ov_plat_print.print_strn(ov_plat_print.data, str, len);
+        return;
+    }
+    // A failing error stream has nowhere to report its own failure: the text is dropped.
+    int err = 0;
+    ov_stream_write_exactly(OV_OBJ_FROM_PTR(&ov_sys_stderr_obj), str, len, &err);
+}
+const ov_print_t ov_sys_stderr_print = {nullptr, sys_stderr_strn};
 
 static const ov_rom_map_elem_t ov_module_sys_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_sys)},

@@ -1,5 +1,6 @@
 // The traceback module: an exception printed or formatted exactly as the interpreter reports
 // an uncaught one, with an optional limit, another traceback, and the chain shown or hidden.
+#include "py/builtin.h"
 #include "py/objexcept.h"
 #include "py/ovprint.h"
 #include "py/runtime.h"
@@ -104,7 +105,7 @@ static void traceback_stream_write(void *data, const char *str, size_t len) {
 static ov_obj_t traceback_print_exception(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     ov_arg_val_t args[OV_ARRAY_SIZE(print_exception_args)];
     ov_arg_parse_all(n_args, pos_args, kw_args, OV_ARRAY_SIZE(print_exception_args), print_exception_args, args);
-    ov_print_t print = ov_plat_print;
+    ov_print_t print = ov_sys_stderr_print;
     ov_obj_t file = args[ARG_file].u_obj;
     if (file != ov_const_none) {
         ov_get_stream_raise(file, OV_STREAM_OP_WRITE);

@@ -2,6 +2,7 @@
 // by simplefilter(). There is no once-only filtering: by default every call prints.
 #include <string.h>
 
+#include "py/builtin.h"
 #include "py/objtype.h"
 #include "py/ovprint.h"
 #include "py/runtime.h"
@@ -54,9 +55,9 @@ static ov_obj_t warnings_warn(size_t n_args, const ov_obj_t *pos_args, ov_map_t 
         case WARNINGS_DEFAULT:
         case WARNINGS_ALWAYS: {
             const ov_obj_type_t *type = (const ov_obj_type_t *)OV_OBJ_TO_PTR(category);
-            ov_printf(&ov_plat_print, "%q: ", (qstr)type->name);
-            ov_obj_print_helper(&ov_plat_print, message, PRINT_STR);
-            ov_print_str(&ov_plat_print, "\n");
+            ov_printf(&ov_sys_stderr_print, "%q: ", (qstr)type->name);
+            ov_obj_print_helper(&ov_sys_stderr_print, message, PRINT_STR);
+            ov_print_str(&ov_sys_stderr_print, "\n");
             break;
         }
     }
