@@ -131,6 +131,15 @@ static int open_error_errno(fs_user_mount_t *vfs, const char *path, FRESULT res)
     return ov_vfs_fat_errno(res);
 }
 
+// The collector's close of a forgotten file (of any open-file type sharing this table): nothing
+// can be raised while the heap is locked, and nobody is left to hear of a failure.
+static ov_obj_t file_obj___del__(ov_obj_t self_in) {
+    int errcode;
+    ov_get_stream_raise(self_in, OV_STREAM_OP_IOCTL)->ioctl(self_in, OV_STREAM_CLOSE, 0, &errcode);
+    return ov_const_none;
+}
+static OV_DEFINE_CONST_FUN_OBJ_1(file_obj___del___obj, file_obj___del__);
+
 ov_obj_t ov_vfs_fat_file_open(fs_user_mount_t *vfs, ov_obj_t path_in, ov_obj_t mode_in) {
     ov_vfs_mode_t mode;
     ov_vfs_parse_mode(ov_obj_str_get_str(mode_in), &mode);
@@ -189,7 +198,7 @@ static const ov_rom_map_elem_t vfs_file_locals_dict_table[] = {
     {OV_ROM_QSTR(OV_QSTR_close), OV_ROM_PTR(&ov_stream_close_obj)},
     {OV_ROM_QSTR(OV_QSTR_seek), OV_ROM_PTR(&ov_stream_seek_obj)},
     {OV_ROM_QSTR(OV_QSTR_tell), OV_ROM_PTR(&ov_stream_tell_obj)},
-    {OV_ROM_QSTR(OV_QSTR___del__), OV_ROM_PTR(&ov_stream_close_obj)},
+    {OV_ROM_QSTR(OV_QSTR___del__), OV_ROM_PTR(&file_obj___del___obj)},
     {OV_ROM_QSTR(OV_QSTR___enter__), OV_ROM_PTR(&ov_identity_obj)},
     {OV_ROM_QSTR(OV_QSTR___exit__), OV_ROM_PTR(&ov_stream___exit___obj)},
 };

@@ -71,27 +71,65 @@ class FilesLikeCPython(unittest.TestCase):
         self.dir = tmp.name
         self.image = os.path.join(self.dir, "board", "disk.img")
 
-    def compare(self, body, blocks=2048, heap="4M"):
-        """Runs body on the board (on /sd) and in CPython (in an empty folder); returns the output."""
-        body = HELPERS + textwrap.dedent(body)
+    def run_board(self, body, blocks, heap):
         board_dir = os.path.join(self.dir, "board")
-        host_dir = os.path.join(self.dir, "host")
         os.makedirs(os.path.join(board_dir, "sd"))
-        os.makedirs(host_dir)
         script = os.path.join(board_dir, "main.py")
         with open(script, "w") as f:
             f.write(BOARD_PRELUDE % (blocks, textwrap.indent(body, "    ")))
         p = subprocess.run([BINARY, "run", "--heap", heap, script], capture_output=True, timeout=180)
         board = p.stdout.decode().replace("\r\n", "\n")
         self.assertEqual(p.returncode, 0, board + p.stderr.decode())
+        return board
+
+    def fsck(self):
+        check = subprocess.run(["fsck.fat", "-n", self.image], capture_output=True, timeout=60)
+        self.assertEqual(check.returncode, 0, check.stdout.decode() + check.stderr.decode())
+
+    def compare(self, body, blocks=2048, heap="4M"):
+        """Runs body on the board (on /sd) and in CPython (in an empty folder); returns the output."""
+        body = HELPERS + textwrap.dedent(body)
+        board = self.run_board(body, blocks, heap)
+        host_dir = os.path.join(self.dir, "host")
+        os.makedirs(host_dir)
         q = subprocess.run([sys.executable, "-c", body], capture_output=True, timeout=180, cwd=host_dir)
         self.assertEqual(q.returncode, 0, q.stderr.decode())
         expected = q.stdout.decode()
         self.assertEqual(board, expected, "".join(difflib.unified_diff(
             expected.splitlines(True), board.splitlines(True), "cpython", "board")))
-        check = subprocess.run(["fsck.fat", "-n", self.image], capture_output=True, timeout=60)
-        self.assertEqual(check.returncode, 0, check.stdout.decode() + check.stderr.decode())
+        self.fsck()
         return board
+
+    def test_a_full_volume_refuses_more_and_stays_sound(self):
+        out = self.run_board(HELPERS + textwrap.dedent("""
+            with open("keep.txt", "w") as f:
+                f.write("kept")
+            chunk = bytes(range(256)) * 16
+            f = open("fill.bin", "wb")
+            try:
+                for n in range(1000):
+                    f.write(chunk)
+            except OSError as e:
+                print("full", e.errno)
+            attempt("seek to grow", f.seek, 1 << 20)
+            f.close()
+            size = os.stat("fill.bin")[6]
+            with open("fill.bin", "rb") as g:
+                print(g.read() == (chunk * 40)[:size], os.statvfs("/sd")[3])
+            def another():
+                with open("more.txt", "w") as g:
+                    g.write("x" * 600)
+            attempt("another file", another)
+            os.remove("fill.bin")
+            with open("after.txt", "w") as g:
+                g.write("after" * 1000)
+            print(open("keep.txt").read(), len(open("after.txt").read()))
+        """), 300, "4M")
+        self.assertEqual(out.splitlines(), ["full 28", "seek to grow errno 28", "True 0",
+                                            "another file errno 28", "kept 5000"])
+        self.fsck()
+        self.assertEqual(mtools("mtype", "-b", "::/keep.txt", image=self.image), b"kept")
+        self.assertEqual(mtools("mtype", "-b", "::/after.txt", image=self.image), b"after" * 1000)
 
     def test_positions_reads_and_writes(self):
         self.compare("""
