@@ -1465,8 +1465,9 @@ OV_DEFINE_CONST_FUN_OBJ_2(ov_str_zfill_obj, str_zfill);
 
 // ---- Case and tabs ----------------------------------------------------------------------------------
 
-// A new text of self's family made by rewriting each byte (multi-byte sequences stay, their
-// bytes being 128 or more); step sees the byte and the state it may keep.
+// A new text of self's family made by rewriting each byte: case changes are ASCII, and the
+// bytes of multi-byte sequences (128 or more) stay as they are. step sees the byte and the
+// state it may keep.
 static ov_obj_t str_rewrite(ov_obj_t self_in, byte (*step)(byte c, int *state)) {
     const ov_obj_type_t *type = self_family(self_in);
     size_t len;
@@ -1581,34 +1582,23 @@ static ov_obj_t str_removesuffix(ov_obj_t self_in, ov_obj_t affix_in) {
 }
 OV_DEFINE_CONST_FUN_OBJ_2(ov_str_removesuffix_obj, str_removesuffix);
 
-static ov_obj_t str_caseconv(ov_obj_t self_in, unichar (*op)(unichar)) {
-    const ov_obj_type_t *type = self_family(self_in);
-    size_t len;
-    const byte *s = ov_str_self_data(self_in, &len);
-    if (type == &ov_type_bytearray) {
-        ov_obj_t r = ov_obj_new_bytearray_of_zeros(len);
-        byte *p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
-        for (size_t i = 0; i < len; i++) {
-            p[i] = (byte)op(s[i]);
-        }
-        return r;
-    }
-    str_maker_t m;
-    byte *p = maker_start(&m, type, len);
-    for (size_t i = 0; i < len; i++) {
-        // Bytes of multi-byte sequences are 128 or more and stay as they are.
-        p[i] = (byte)op(s[i]);
-    }
-    return maker_finish(&m, type == &ov_type_str ? known_charlen(self_in) : len);
+static byte lower_step(byte c, int *state) {
+    (void)state;
+    return (byte)unichar_tolower(c);
+}
+
+static byte upper_step(byte c, int *state) {
+    (void)state;
+    return (byte)unichar_toupper(c);
 }
 
 static ov_obj_t str_lower(ov_obj_t self_in) {
-    return str_caseconv(self_in, unichar_tolower);
+    return str_rewrite(self_in, lower_step);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_lower_obj, str_lower);
 
 static ov_obj_t str_upper(ov_obj_t self_in) {
-    return str_caseconv(self_in, unichar_toupper);
+    return str_rewrite(self_in, upper_step);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_upper_obj, str_upper);
 
