@@ -20,6 +20,7 @@ typedef struct _pyb_file_obj_t {
     // return nothing until the file has grown that far through another handle.
     FSIZE_t beyond_pos;
     bool beyond;
+    bool append;  // every write goes to the end, wherever the file was sought to
 } pyb_file_obj_t;
 
 static void file_obj_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
@@ -47,7 +48,13 @@ static ov_uint_t file_obj_read(ov_obj_t self_in, void *buf, ov_uint_t size, int 
 static ov_uint_t file_obj_write(ov_obj_t self_in, const void *buf, ov_uint_t size, int *errcode) {
     pyb_file_obj_t *self = (pyb_file_obj_t *)OV_OBJ_TO_PTR(self_in);
     UINT n;
-    FRESULT res = f_write(&self->fp, buf, size, &n);
+    FRESULT res = FR_OK;
+    if (self->append && f_tell(&self->fp) != f_size(&self->fp)) {
+        res = f_lseek(&self->fp, f_size(&self->fp));
+    }
+    if (res == FR_OK) {
+        res = f_write(&self->fp, buf, size, &n);
+    }
     if (res != FR_OK) {
         *errcode = ov_vfs_fat_errno(res);
         return OV_STREAM_ERROR;
@@ -159,6 +166,7 @@ ov_obj_t ov_vfs_fat_file_open(fs_user_mount_t *vfs, ov_obj_t path_in, ov_obj_t m
     memset(&o->fp, 0, sizeof(o->fp));
     o->beyond = false;
     o->beyond_pos = 0;
+    o->append = mode.append;
     const char *path = ov_obj_str_get_str(path_in);
     FRESULT res = f_open(&vfs->fatfs, &o->fp, path, fa);
     if (res != FR_OK) {

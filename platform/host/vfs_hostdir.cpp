@@ -121,6 +121,9 @@ static ov_obj_t hostdir_open(ov_obj_t self_in, ov_obj_t path_in, ov_obj_t mode_i
         close(fd);
         ov_raise_OSError_errno_str(EISDIR, path_in);
     }
+    if (mode.append) {
+        lseek(fd, 0, SEEK_END);  // tell() and reads of "a+" start at the end, as writes do
+    }
     hostdir_file_t *o = ov_obj_malloc_with_finaliser(hostdir_file_t, mode.binary ? &ov_type_vfs_hostdir_fileio : &ov_type_vfs_hostdir_textio);
     o->fd = fd;
     return OV_OBJ_FROM_PTR(o);

@@ -170,6 +170,20 @@ class FilesLikeCPython(unittest.TestCase):
                 print(repr(f.read(2)), repr(f.read(4)), repr(f.read()), os.stat("u.txt")[6])
         """)
 
+    def test_append_writes_go_to_the_end(self):
+        self.compare("""
+            with open("a.txt", "w") as f:
+                f.write("0123456789")
+            with open("a.txt", "a+") as f:
+                print(f.tell(), repr(f.read()), f.seek(0), f.read(3))
+                f.write("END")
+                print(f.tell(), f.seek(2), f.write("X"), f.tell())
+            with open("a.txt", "ab") as f:
+                f.seek(0)
+                f.write(b"!")
+            print(open("a.txt").read())
+        """)
+
     def test_errors_of_files_and_directories(self):
         self.compare("""
             with open("f.txt", "w") as f:
