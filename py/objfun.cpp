@@ -191,12 +191,20 @@ static inline __attribute__((always_inline)) ov_obj_t fun_bc_call(ov_obj_t self_
     nlr_raise(exc);
 }
 
-ov_obj_t ov_obj_fun_bc_call_prefixed(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
+// A frame clears a few words: a library memset call would cost more than the stores, so GCC
+// is kept from turning the clearing loop into one.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FRAME_CLEAR_INLINE __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define FRAME_CLEAR_INLINE
+#endif
+
+FRAME_CLEAR_INLINE ov_obj_t ov_obj_fun_bc_call_prefixed(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
     size_t n_args, size_t n_kw, const ov_obj_t *args) {
     return fun_bc_call(self_in, n_first, first, n_args, n_kw, args);
 }
 
-ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
+FRAME_CLEAR_INLINE ov_obj_t ov_obj_fun_bc_call(ov_obj_t self_in, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     return fun_bc_call(self_in, 0, nullptr, n_args, n_kw, args);
 }
 

@@ -1,6 +1,7 @@
 // object: the root class, with the bare constructor and the methods every class inherits.
 #include "py/obj.h"
 #include "py/objexcept.h"
+#include "py/objtype.h"
 
 static ov_obj_t object_make_new(const ov_obj_type_t *type, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     (void)args;
@@ -42,6 +43,10 @@ static OV_DEFINE_CONST_FUN_OBJ_1(object___new___fun_obj, object___new__);
 static const ov_rom_obj_static_class_method_t object___new___obj = {
     {&ov_type_staticmethod}, OV_ROM_PTR(&object___new___fun_obj)};
 
+// Set by every store that adds an instance member (see py/objtype.h); here with the root class
+// because both the class machinery and object.__setattr__ mark names in it.
+uint32_t ov_instance_member_names[32];
+
 // The member map of a user-class instance, bypassing the class's own attribute hooks.
 static ov_map_t *user_members(ov_obj_t self_in, ov_obj_t name, ov_obj_t *key) {
     if (!ov_obj_is_obj(self_in) || self_in == OV_OBJ_NULL || !is_user_type(OV_OBJ_FROM_PTR(ov_obj_get_type(self_in)))) {
@@ -57,6 +62,7 @@ static ov_map_t *user_members(ov_obj_t self_in, ov_obj_t name, ov_obj_t *key) {
 static ov_obj_t object___setattr__(ov_obj_t self_in, ov_obj_t attr, ov_obj_t value) {
     ov_obj_t key;
     ov_map_t *members = user_members(self_in, attr, &key);
+    ov_obj_instance_note_member(OV_OBJ_QSTR_VALUE(key));
     ov_map_lookup(members, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = value;
     return ov_const_none;
 }

@@ -323,7 +323,8 @@ bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
         return false;
     }
     const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
-    ov_map_elem_t *elem = ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr);
+    ov_map_elem_t *elem = ov_obj_instance_may_hold(attr)
+        ? ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr) : nullptr;
     if (elem != nullptr) {
         dest[0] = elem->value;
         dest[1] = OV_OBJ_NULL;
@@ -619,6 +620,7 @@ void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
         }
     }
     if (value != OV_OBJ_NULL) {
+        ov_obj_instance_note_member(attr);
         ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = value;
         dest[0] = OV_OBJ_NULL;
     } else if (ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP_REMOVE_IF_FOUND) != NULL) {

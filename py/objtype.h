@@ -18,6 +18,18 @@ static inline bool ov_obj_is_instance_type(const ov_obj_type_t *type) {
     return (type->flags & OV_TYPE_FLAG_INSTANCE_TYPE) != 0;
 }
 
+// Names that some instance has held as its own attribute, hashed into 1024 bits. Only ever
+// set (a set bit costs a member scan, never a wrong answer): a method look-up for a name
+// whose bit is clear knows without scanning that the instance does not hold it. Every store
+// that adds a member goes through ov_obj_instance_note_member.
+extern uint32_t ov_instance_member_names[32];
+static inline void ov_obj_instance_note_member(qstr attr) {
+    ov_instance_member_names[(attr >> 5) & 31] |= (uint32_t)1 << (attr & 31);
+}
+static inline bool ov_obj_instance_may_hold(qstr attr) {
+    return (ov_instance_member_names[(attr >> 5) & 31] >> (attr & 31)) & 1;
+}
+
 // The slot of an instance's own attribute, or null. Members are names (interned strings):
 // in a small table of names only, the one slot whose word is the name's is found by a scan,
 // which is shorter than hashing and probing (a miss would walk the full table anyway).
