@@ -27,32 +27,65 @@
 
 // Set while a program runs with a pipe or file as standard input.
 static bool stdin_is_stream;
+// Set while a program runs.
+static bool program_running;
+
+// The next byte of standard input, or -1 at its end. Bytes the console poll took already
+// come first.
+static int stdin_next_byte(void) {
+    if (serial_bytes_available()) {
+        return (unsigned char)serial_read();
+    }
+    for (;;) {
+        unsigned char b;
+        ssize_t got = read(STDIN_FILENO, &b, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got == 1 ? b : -1;
+    }
+}
 
 int ov_hal_stdin_read_line(vstr_t *line) {
     if (!stdin_is_stream) {
         return -1;
     }
     for (;;) {
-        int c;
-        // Bytes the console poll took already come first.
-        if (serial_bytes_available()) {
-            c = (unsigned char)serial_read();
-        } else {
-            unsigned char b;
-            ssize_t got = read(STDIN_FILENO, &b, 1);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return 0;
-            }
-            c = b;
+        int c = stdin_next_byte();
+        if (c < 0) {
+            return 0;
         }
         if (c == '\n') {
             return 1;  // a "\r" before it stays, as in CPython
         }
         vstr_add_byte(line, (byte)c);
     }
+}
+
+// sys.stdin reads: as many bytes as asked for, fewer only at the end of input (0 there).
+int ov_hal_stdin_read_bytes(byte *buf, size_t size) {
+    if (!stdin_is_stream) {
+        return -1;
+    }
+    size_t n = 0;
+    while (n < size) {
+        int c = stdin_next_byte();
+        if (c < 0) {
+            break;
+        }
+        buf[n++] = (byte)c;
+    }
+    return (int)n;
+}
+
+// sys.stderr writes go to the process's stderr while a program runs.
+int ov_hal_stderr_write(const char *str, size_t len) {
+    if (!program_running) {
+        return -1;
+    }
+    fflush(stdout);
+    fwrite(str, 1, len, stderr);
+    return 0;
 }
 
 // Host files and pipes take "\n" line ends: the "\r\n" of the board's terminal is dropped.
@@ -257,7 +290,9 @@ int kelvantir_run_file(int argc, char **argv) {
     gc_init(heap, (byte *)heap + heap_size);
 
     stdin_is_stream = !isatty(STDIN_FILENO);
+    program_running = true;
     int status = run(path, script_dir, source, source_len, argc - i, argv + i);
+    program_running = false;
     stdin_is_stream = false;
 
     fflush(stdout);

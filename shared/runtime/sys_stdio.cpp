@@ -12,6 +12,11 @@ typedef struct _sys_stdio_obj_t {
 
 extern const ov_obj_type_t ov_type_textio;
 
+// A host run (`kelvantir run`) gives the streams the process's own files: stdin from a pipe or
+// file, which ends, and a stderr of its own. Each hook returns -1 when the console is used.
+extern int ov_hal_stdin_read_bytes(byte *buf, size_t size) __attribute__((weak));
+extern int ov_hal_stderr_write(const char *str, size_t len) __attribute__((weak));
+
 static void stdio_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
     (void)kind;
     sys_stdio_obj_t *self = (sys_stdio_obj_t *)OV_OBJ_TO_PTR(self_in);
@@ -25,6 +30,12 @@ static ov_uint_t stdio_read(ov_obj_t self_in, void *buf, ov_uint_t size, int *er
         return OV_STREAM_ERROR;
     }
     byte *out = (byte *)buf;
+    if (ov_hal_stdin_read_bytes != nullptr) {
+        int got = ov_hal_stdin_read_bytes(out, size);
+        if (got >= 0) {
+            return (ov_uint_t)got;
+        }
+    }
     for (ov_uint_t i = 0; i < size; i++) {
         int c = ov_hal_stdin_rx_chr();
         out[i] = c == '\r' ? '\n' : (byte)c;
@@ -37,6 +48,9 @@ static ov_uint_t stdio_write(ov_obj_t self_in, const void *buf, ov_uint_t size, 
     if (self->fd != 1 && self->fd != 2) {
         *errcode = 1;
         return OV_STREAM_ERROR;
+    }
+    if (self->fd == 2 && ov_hal_stderr_write != nullptr && ov_hal_stderr_write((const char *)buf, size) >= 0) {
+        return size;
     }
     ov_hal_stdout_tx_strn_cooked((const char *)buf, size);
     return size;
