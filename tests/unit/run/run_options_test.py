@@ -2,7 +2,8 @@
 """`kelvantir run` options and host conventions: a heap limit too small for the program (or
 for the interpreter itself) fails with MemoryError and exit status 1, --stats writes the
 heap's figures without touching the program's output, bad options are refused; input() reads
-plain lines from a pipe or file as CPython does, and the default Python stack is deep enough
+plain lines from a pipe or file as CPython does, sys.stdin ends with it and sys.stderr is the
+process's stderr, and the default Python stack is deep enough
 for a desktop program's recursion."""
 import os
 import subprocess
@@ -92,6 +93,28 @@ class RunOptions(unittest.TestCase):
                 rc, out, err = run("ask.py", cwd=self.dir, stdin=data)
                 # run() reads "\r\n" as a board line end; CPython's output gets the same.
                 self.assertEqual((rc, out), (want.returncode, want.stdout.decode().replace("\r\n", "\n")), err)
+
+    def test_stdin_stream_ends_and_stderr_is_its_own(self):
+        # sys.stdin read to its end from a pipe (iteration, read, readline mixed with input()),
+        # and sys.stderr writes kept off stdout, both as CPython does.
+        prog = os.path.join(self.dir, "cat.py")
+        with open(prog, "w") as f:
+            f.write('import sys\n'
+                    'first = input()\n'
+                    'print("first", repr(first), repr(sys.stdin.read(2)))\n'
+                    'for line in sys.stdin:\n'
+                    '    print(repr(line))\n'
+                    '    print("seen", len(line), file=sys.stderr)\n'
+                    'print(repr(sys.stdin.read()), repr(sys.stdin.readline()))\n'
+                    'sys.stderr.write("done\\n")\n'
+                    'print("end")\n')
+        for data in (b"a\nbcd\r\ne\n\nf", b"only", b"", b"x\n"):
+            with self.subTest(data=data):
+                want = subprocess.run([sys.executable, prog], capture_output=True, input=data, timeout=60)
+                rc, out, err = run("cat.py", cwd=self.dir, stdin=data)
+                self.assertEqual((rc, out), (want.returncode, want.stdout.decode().replace("\r\n", "\n")), err)
+                if rc == 0:
+                    self.assertEqual(err, want.stderr.decode())
 
     def test_recursion_a_few_hundred_calls_deep(self):
         prog = os.path.join(self.dir, "deep.py")
