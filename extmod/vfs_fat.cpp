@@ -228,6 +228,22 @@ static bool fat_stat(fs_user_mount_t *self, const char *path, FILINFO *fno, FRES
     return *res == FR_OK;
 }
 
+bool ov_vfs_fat_collect_if_locked(FRESULT res) {
+    if (res != FR_LOCKED && res != FR_TOO_MANY_OPEN_FILES) {
+        return false;
+    }
+    gc_collect();
+    return true;
+}
+
+static FRESULT unlink_path(fs_user_mount_t *self, const char *path) {
+    FRESULT res = f_unlink(&self->fatfs, path);
+    if (ov_vfs_fat_collect_if_locked(res)) {
+        res = f_unlink(&self->fatfs, path);
+    }
+    return res;
+}
+
 static ov_obj_t fat_vfs_remove(ov_obj_t self_in, ov_obj_t path_in) {
     fs_user_mount_t *self = self_of(self_in);
     check_writable(self);
@@ -237,7 +253,7 @@ static ov_obj_t fat_vfs_remove(ov_obj_t self_in, ov_obj_t path_in) {
     if (fat_stat(self, path, &fno, &res) && (fno.fattrib & AM_DIR)) {
         ov_raise_OSError(FAT_EISDIR);
     }
-    raise_fresult(f_unlink(&self->fatfs, path));
+    raise_fresult(unlink_path(self, path));
     return ov_const_none;
 }
 static OV_DEFINE_CONST_FUN_OBJ_2(fat_vfs_remove_obj, fat_vfs_remove);
@@ -264,6 +280,9 @@ static ov_obj_t fat_vfs_rename(ov_obj_t self_in, ov_obj_t old_in, ov_obj_t new_i
     const char *old_path = ov_obj_str_get_str(old_in);
     const char *new_path = ov_obj_str_get_str(new_in);
     FRESULT res = f_rename(&self->fatfs, old_path, new_path);
+    if (ov_vfs_fat_collect_if_locked(res)) {
+        res = f_rename(&self->fatfs, old_path, new_path);
+    }
     if (res == FR_EXIST) {
         FILINFO old_fno, new_fno;
         FRESULT sres;
@@ -290,6 +309,9 @@ static ov_obj_t fat_vfs_rename(ov_obj_t self_in, ov_obj_t old_in, ov_obj_t new_i
             tmp[nlen + 4] = '\0';
             if (!fat_stat(self, tmp, &new_fno, &sres)) {
                 tres = f_rename(&self->fatfs, new_path, tmp);
+                if (ov_vfs_fat_collect_if_locked(tres)) {
+                    tres = f_rename(&self->fatfs, new_path, tmp);
+                }
             }
         }
         raise_fresult(tres);

@@ -59,6 +59,9 @@ ov_obj_t ov_vfs_blockdev_ioctl(ov_vfs_blockdev_t *self, uintptr_t cmd, uintptr_t
 
 // Python may write to the volume (the USB host does not own it).
 bool ov_vfs_fat_python_writable(const fs_user_mount_t *vfs);
+// True (after a collection) when res says a file is open for writing: a forgotten file object
+// may hold it, and the collector's finaliser closes it, so the caller should try once more.
+bool ov_vfs_fat_collect_if_locked(FRESULT res);
 // Makes a VfsFat over bdev (no filesystem yet is allowed: BDEV_FLAG_NO_FILESYSTEM).
 fs_user_mount_t *ov_vfs_fat_new(ov_obj_t bdev);
 // Formats as FAT on the whole device (FAT32 when FatFs refuses the automatic choice).

@@ -169,6 +169,9 @@ ov_obj_t ov_vfs_fat_file_open(fs_user_mount_t *vfs, ov_obj_t path_in, ov_obj_t m
     o->append = mode.append;
     const char *path = ov_obj_str_get_str(path_in);
     FRESULT res = f_open(&vfs->fatfs, &o->fp, path, fa);
+    if (ov_vfs_fat_collect_if_locked(res)) {
+        res = f_open(&vfs->fatfs, &o->fp, path, fa);
+    }
     if (res != FR_OK) {
         o->base.type = NULL;  // nothing for the finaliser to close
         m_del_obj(pyb_file_obj_t, o);

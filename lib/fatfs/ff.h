@@ -23,6 +23,7 @@ typedef DWORD LBA_t;
 #define FF_MAX_LFN 255          // UTF-16 units in a long name
 #define FF_LFN_BUF (FF_MAX_LFN * 3)  // UTF-8 bytes a long name can take (BMP characters)
 #define FF_SFN_BUF (12 * 3)
+#define FF_FS_LOCK 8            // files a volume can have open for writing at once
 
 // Result codes, in their customary order (the storage layer maps them to errno by index).
 typedef enum {
@@ -70,6 +71,13 @@ typedef struct FATFS {
     LBA_t database;    // first sector of cluster 2
     LBA_t fsi_sect;    // FSInfo sector (FAT32)
     LBA_t winsect;     // sector held in win, 0xFFFFFFFF for none
+    // The files open for writing (null: a free slot). Two writers of one file, or a writer of
+    // a removed or renamed one, would allocate clusters the other does not know of, or write
+    // its entry over another's: so the older writer is flushed and retired (its later
+    // accesses fail with FR_LOCKED) before a new writer, a removal or a rename proceeds.
+    // Kept inverted (ff_wlock_fil), so that a collector scanning the volume state does not take
+    // them for references: a forgotten file must still be collected and closed.
+    uintptr_t wlock[FF_FS_LOCK];
     WCHAR lfnbuf[FF_MAX_LFN + 1];  // long-name work area
     BYTE win[FF_MAX_SS];           // the volume's one sector window (FAT, directory and file data)
 } FATFS;
@@ -88,7 +96,7 @@ typedef struct {
     FSIZE_t objsize;
 } FFOBJID;
 
-typedef struct {
+typedef struct FIL {
     FFOBJID obj;
     BYTE flag;        // FA_ access bits plus FA_MODIFIED
     BYTE err;         // sticky error that aborted the file

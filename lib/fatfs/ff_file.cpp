@@ -103,6 +103,18 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
     if (res == FR_OK && (dj.fn[NSFLAG] & NS_NONAME)) {
         res = FR_INVALID_NAME;
     }
+    int slot = -1;
+    if (res == FR_OK && (mode & FA_WRITE)) {
+        res = ff_wlock_retire(&dj);
+    }
+    if (mode & FA_WRITE) {
+        for (int i = 0; i < FF_FS_LOCK && slot < 0; i++) {
+            slot = fs->wlock[i] ? -1 : i;
+        }
+        if (slot < 0 && (res == FR_OK || res == FR_NO_FILE)) {
+            res = FR_TOO_MANY_OPEN_FILES;
+        }
+    }
     BYTE *d;
     if (creating) {
         bool created = false;
@@ -170,6 +182,9 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
     }
     fp->dir_sect = dj.sect;
     fp->dir_ofs = (WORD)(dj.dptr % SECT_SIZE);
+    if (slot >= 0) {
+        fs->wlock[slot] = ~(uintptr_t)fp;
+    }
     fp->obj.sclust = ff_ld_clust(fs, d);
     fp->obj.objsize = ld_dword(d + DIR_FileSize);
     fp->obj.attr = d[DIR_Attr];
@@ -370,7 +385,32 @@ FRESULT f_sync(FIL *fp) {
     return res;
 }
 
+FRESULT ff_wlock_retire(const FF_DIR *dp) {
+    FATFS *fs = dp->obj.fs;
+    int slot = ff_wlock_find(fs, dp->sect, (WORD)(dp->dptr % SECT_SIZE));
+    if (slot < 0) {
+        return FR_OK;
+    }
+    FIL *old = ff_wlock_fil(fs, slot);
+    FRESULT res = f_sync(old);
+    if (res != FR_OK) {
+        return res;
+    }
+    old->err = FR_LOCKED;
+    fs->wlock[slot] = 0;
+    return FR_OK;
+}
+
 FRESULT f_close(FIL *fp) {
+    // The write lock goes first, so that it goes even when the last write-out fails (or the
+    // disk callback never returns to here): the caller forgets the file either way.
+    if (ff_validate(&fp->obj) == FR_OK) {
+        for (int i = 0; i < FF_FS_LOCK; i++) {
+            if (ff_wlock_fil(fp->obj.fs, i) == fp) {
+                fp->obj.fs->wlock[i] = 0;
+            }
+        }
+    }
     FRESULT res = f_sync(fp);
     if (res == FR_OK) {
         fp->obj.fs = nullptr;

@@ -160,3 +160,22 @@ static inline FRESULT ff_validate(const FFOBJID *obj) {
 static inline BYTE *ff_dir_entry(FF_DIR *dp) {
     return ff_move_window(dp->obj.fs, dp->sect) == FR_OK ? dp->dir : nullptr;
 }
+
+// Write locks (FATFS::wlock): the file in a slot, or null.
+static inline FIL *ff_wlock_fil(const FATFS *fs, int i) {
+    return fs->wlock[i] ? (FIL *)~fs->wlock[i] : nullptr;
+}
+
+// The slot of the writer of the entry at (sect, ofs), or -1.
+static inline int ff_wlock_find(const FATFS *fs, LBA_t sect, WORD ofs) {
+    for (int i = 0; i < FF_FS_LOCK; i++) {
+        const FIL *fp = ff_wlock_fil(fs, i);
+        if (fp && fp->dir_sect == sect && fp->dir_ofs == ofs) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Flushes and retires the writer of the entry dp points at, if there is one.
+FRESULT ff_wlock_retire(const FF_DIR *dp);

@@ -134,6 +134,14 @@ FRESULT f_unlink(FATFS *fs, const TCHAR *path) {
     if (d[DIR_Attr] & AM_RDO) {
         return FR_DENIED;
     }
+    res = ff_wlock_retire(&dj);
+    if (res != FR_OK) {
+        return res;
+    }
+    d = ff_dir_entry(&dj);  // the flush may have moved the window
+    if (!d) {
+        return FR_DISK_ERR;
+    }
     DWORD dclst = ff_ld_clust(fs, d);
     if (d[DIR_Attr] & AM_DIR) {
         if (dclst < 2 || dir_cluster(fs, d) == 0) {
@@ -229,6 +237,14 @@ FRESULT f_rename(FATFS *fs, const TCHAR *path_old, const TCHAR *path_new) {
         return res;
     }
     BYTE *d = ff_dir_entry(&djo);
+    if (!d) {
+        return FR_DISK_ERR;
+    }
+    res = ff_wlock_retire(&djo);
+    if (res != FR_OK) {
+        return res;
+    }
+    d = ff_dir_entry(&djo);  // the flush may have moved the window
     if (!d) {
         return FR_DISK_ERR;
     }

@@ -513,6 +513,7 @@ FRESULT f_mount(FATFS *fs) {
         fs->id = ++mount_generation;
     }
     fs->cdir = 0;
+    memset(fs->wlock, 0, sizeof(fs->wlock));
     return FR_OK;
 }
 

@@ -184,6 +184,30 @@ class FilesLikeCPython(unittest.TestCase):
             print(open("a.txt").read())
         """)
 
+    def test_a_second_writer_retires_the_first_and_the_volume_stays_sound(self):
+        # Two writers of one file would each grow it with clusters the other does not know of;
+        # the older one is flushed and refuses further writes instead.
+        out = self.run_board(HELPERS + textwrap.dedent("""
+            a = open("s.bin", "wb")
+            a.write(b"A" * 3000)
+            b = open("s.bin", "r+b")
+            b.seek(0, 2)
+            b.write(b"B" * 5000)
+            attempt("older writer", a.write, b"a" * 3000)
+            a.close()
+            b.close()
+            w = open("w.bin", "wb")
+            w.write(b"W" * 4000)
+            os.remove("w.bin")
+            attempt("writer of a removed file", w.write, b"w" * 4000)
+            w.close()
+            d = open("s.bin", "rb").read()
+            print(len(d), d == b"A" * 3000 + b"B" * 5000, os.listdir())
+        """), 512, "4M")
+        self.assertEqual(out.splitlines(), ["older writer errno 5", "writer of a removed file errno 5",
+                                            "8000 True ['s.bin']"])
+        self.fsck()
+
     def test_errors_of_files_and_directories(self):
         self.compare("""
             with open("f.txt", "w") as f:
