@@ -159,10 +159,6 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
 // str.format: appends the formatted text to vstr.
 void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, size_t n_args,
     const ov_obj_t *args, ov_map_t *kwargs);
-// The format() built-in: one value and a spec, as str.format would format the field.
-ov_obj_t ov_obj_format_value(ov_obj_t value, ov_obj_t spec);
-// The format() built-in as a function object, for the builtins table.
-OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_format_obj);
 
 // Code-point aware parts of str (py/objstrunicode.cpp).
 // Pointer to the code point at index (negative from the end); with is_slice the index is

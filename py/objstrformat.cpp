@@ -1,5 +1,4 @@
-// Text formatting: `%` on str and bytes, str.format with its field specifications, and the
-// format() of a single value.
+// Text formatting: `%` on str and bytes, and str.format with its field specifications.
 #include <math.h>
 #include <stdlib.h>
 
@@ -631,22 +630,6 @@ static ov_obj_t text_of(ov_obj_t arg, ov_print_kind_t kind) {
     return ov_obj_new_str_from_utf8_vstr(&vstr);
 }
 
-ov_obj_t ov_obj_format_value(ov_obj_t value, ov_obj_t spec_in) {
-    size_t spec_len = 0;
-    const byte *spec = nullptr;
-    if (spec_in != OV_OBJ_NULL) {
-        spec = (const byte *)ov_obj_str_get_data(spec_in, &spec_len);
-    }
-    if (spec_len == 0) {
-        return text_of(value, PRINT_STR);
-    }
-    vstr_t vstr;
-    ov_print_t print;
-    vstr_init_print(&vstr, 16, &print);
-    format_with_spec(&print, value, spec, spec_len);
-    return ov_obj_new_str_from_utf8_vstr(&vstr);
-}
-
 // ---- str.format ------------------------------------------------------------------------------------
 
 [[noreturn]] static void raise_unmatched(byte c) {
@@ -803,9 +786,3 @@ void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, siz
     format_state_t st = {0, false};
     format_helper(&st, vstr, fmt, fmt_len, n_args, args, kwargs);
 }
-
-// format(value[, spec]) of the builtins module.
-static ov_obj_t builtin_format(size_t n_args, const ov_obj_t *args) {
-    return ov_obj_format_value(args[0], n_args > 1 ? args[1] : OV_OBJ_NULL);
-}
-OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_builtin_format_obj, 1, 2, builtin_format);
