@@ -105,7 +105,7 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
     }
     int slot = -1;
     if (res == FR_OK && (mode & FA_WRITE)) {
-        res = ff_wlock_retire(&dj);
+        res = ff_wlock_retire(&dj, nullptr);
     }
     if (mode & FA_WRITE) {
         for (int i = 0; i < FF_FS_LOCK && slot < 0; i++) {
@@ -385,7 +385,7 @@ FRESULT f_sync(FIL *fp) {
     return res;
 }
 
-FRESULT ff_wlock_retire(const FF_DIR *dp) {
+FRESULT ff_wlock_retire(FF_DIR *dp, BYTE **entry) {
     FATFS *fs = dp->obj.fs;
     int slot = ff_wlock_find(fs, dp->sect, (WORD)(dp->dptr % SECT_SIZE));
     if (slot < 0) {
@@ -398,6 +398,12 @@ FRESULT ff_wlock_retire(const FF_DIR *dp) {
     }
     old->err = FR_LOCKED;
     fs->wlock[slot] = 0;
+    if (entry) {
+        *entry = ff_dir_entry(dp);  // the flush moved the window
+        if (!*entry) {
+            return FR_DISK_ERR;
+        }
+    }
     return FR_OK;
 }
 

@@ -177,5 +177,6 @@ static inline int ff_wlock_find(const FATFS *fs, LBA_t sect, WORD ofs) {
     return -1;
 }
 
-// Flushes and retires the writer of the entry dp points at, if there is one.
-FRESULT ff_wlock_retire(const FF_DIR *dp);
+// Flushes and retires the writer of the entry dp points at, if there is one; *entry (when
+// given) is then the entry again, since the flush may move the window.
+FRESULT ff_wlock_retire(FF_DIR *dp, BYTE **entry);

@@ -134,13 +134,9 @@ FRESULT f_unlink(FATFS *fs, const TCHAR *path) {
     if (d[DIR_Attr] & AM_RDO) {
         return FR_DENIED;
     }
-    res = ff_wlock_retire(&dj);
+    res = ff_wlock_retire(&dj, &d);
     if (res != FR_OK) {
         return res;
-    }
-    d = ff_dir_entry(&dj);  // the flush may have moved the window
-    if (!d) {
-        return FR_DISK_ERR;
     }
     DWORD dclst = ff_ld_clust(fs, d);
     if (d[DIR_Attr] & AM_DIR) {
@@ -240,13 +236,9 @@ FRESULT f_rename(FATFS *fs, const TCHAR *path_old, const TCHAR *path_new) {
     if (!d) {
         return FR_DISK_ERR;
     }
-    res = ff_wlock_retire(&djo);
+    res = ff_wlock_retire(&djo, &d);
     if (res != FR_OK) {
         return res;
-    }
-    d = ff_dir_entry(&djo);  // the flush may have moved the window
-    if (!d) {
-        return FR_DISK_ERR;
     }
     BYTE saved[DIR_ENTRY];
     memcpy(saved, d, DIR_ENTRY);
