@@ -69,7 +69,8 @@ for call in [lambda: inner(), lambda: inner(1, 2, 3, 4), lambda: inner(1, w=2),
         print("TypeError")
 
 
-# Deep recursion through a closure and a bound method returns the right values.
+# Recursion through a closure and a bound method returns the right values (within the
+# board's 2 KiB Python stack).
 def counter():
     total = [0]
 
@@ -83,7 +84,7 @@ def counter():
 
 
 down, total = counter()
-print(down(50), down(10, 5), total)
+print(down(25), down(10, 5), total)
 
 
 class Walk:
@@ -91,4 +92,4 @@ class Walk:
         return 0 if n == 0 else n + self.go(n - 1)
 
 
-print(Walk().go(60))
+print(Walk().go(25))
