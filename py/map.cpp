@@ -97,23 +97,12 @@ static size_t probe_reach_get(const void *table, size_t alloc) {
     return r != NULL ? r->reach : alloc;
 }
 
-// Big hashed map tables carry one byte per slot after their entries: the one-byte hash of
-// the slot's key when it is a str (interned or not), else 0 (empty, deleted, any other key).
-// Str hashes are one byte, so the str keys of a table past 255 slots pile up in long runs;
-// a probe for a str passes over the keys of other hashes by reading these bytes instead of
-// each key's object. Whether a table has them follows from its size alone.
-#define MAP_TAGS_MIN_ALLOC (293)
-
-static inline byte *map_tags(ov_map_elem_t *table, size_t alloc) {
-    return alloc >= MAP_TAGS_MIN_ALLOC ? (byte *)(table + alloc) : NULL;
-}
-
 // A zero-filled hashed map table of n slots.
 static ov_map_elem_t *map_table_new(size_t n) {
-    if (n > SIZE_MAX / (sizeof(ov_map_elem_t) + 1)) {
+    if (n > SIZE_MAX / sizeof(ov_map_elem_t)) {
         ov_raise_MemoryError();
     }
-    return (ov_map_elem_t *)m_malloc(n * sizeof(ov_map_elem_t) + (n >= MAP_TAGS_MIN_ALLOC ? n : 0));
+    return (ov_map_elem_t *)m_malloc(n * sizeof(ov_map_elem_t));
 }
 
 static size_t obj_hash(ov_obj_t o) {
@@ -334,20 +323,8 @@ static inline ov_map_elem_t *map_found(ov_map_t *map, ov_map_elem_t *table, size
         map->used--;
         size_t after = pos + 1 == alloc ? 0 : pos + 1;
         slot->key = table[after].key == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
-        byte *tags = map_tags(table, alloc);
-        if (tags != NULL) {
-            tags[pos] = 0;
-        }
     }
     return slot;
-}
-
-// The tag of a key: its hash when it is a str, else 0.
-static inline byte key_tag(ov_obj_t key) {
-    if (ov_obj_is_qstr(key)) {
-        return (byte)qstr_hash(OV_OBJ_QSTR_VALUE(key));
-    }
-    return ov_obj_is_type(key, &ov_type_str) ? (byte)((const ov_obj_str_t *)key)->hash : 0;
 }
 
 // Puts a new key in slot of a hashed table, pos being its home slot.
@@ -355,10 +332,6 @@ static ov_map_elem_t *map_store_hashed(ov_map_t *map, ov_map_elem_t *table, size
     ov_map_elem_t *slot, ov_obj_t key) {
     size_t at = (size_t)(slot - table);
     probe_reach_note(table, alloc, pos, at);
-    byte *tags = map_tags(table, alloc);
-    if (tags != NULL) {
-        tags[at] = key_tag(key);
-    }
     return map_store_new(map, slot, key);
 }
 
@@ -473,8 +446,6 @@ struct probe_walk_t {
     E *stop;  // end of the second run, from the table's start
     E *p;
     bool wrapped;
-    const byte *tags;  // a map table's tags, for a probe for a str; else null
-    byte tag;
 };
 
 template <typename E>
@@ -482,9 +453,9 @@ static inline probe_walk_t<E> probe_begin(E *table, size_t alloc, size_t pos, si
     E *start = table + pos;
     size_t first = alloc - pos;
     if (window <= first) {
-        return {table, start + window, table, start, false, NULL, 0};
+        return {table, start + window, table, start, false};
     }
-    return {table, table + alloc, table + (window - first), start, false, NULL, 0};
+    return {table, table + alloc, table + (window - first), start, false};
 }
 
 // The next entry to look at, or null when every slot of the window has been visited.
@@ -492,17 +463,7 @@ template <int KIND, typename E>
 static inline OV_ALWAYSINLINE E *probe_next(probe_walk_t<E> *w, ov_obj_t key, size_t key_hash) {
     for (;;) {
         E *stop = w->wrapped ? w->stop : w->end;
-        if ((KIND == KEY_STR || KIND == KEY_QSTR) && w->tags != NULL) {
-            // Only an empty or deleted slot, a key that is no str, or a str of the same
-            // hash needs a look.
-            const byte *t = w->tags + (w->p - w->table);
-            while (w->p < stop && *t != 0 && *t != w->tag) {
-                w->p++;
-                t++;
-            }
-        } else {
-            w->p = skip_different<KIND>(w->p, stop, key, key_hash);
-        }
+        w->p = skip_different<KIND>(w->p, stop, key, key_hash);
         if (w->p != stop) {
             return w->p++;
         }
@@ -535,10 +496,6 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
     ov_map_elem_t *avail_slot = NULL;
     size_t window = probe_window(table, alloc);
     probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos, window);
-    if (KIND == KEY_STR || KIND == KEY_QSTR) {
-        walk.tags = map_tags(table, alloc);
-        walk.tag = (byte)hash;
-    }
     ov_map_elem_t *slot;
     while ((slot = probe_next<KIND>(&walk, index, hash)) != NULL) {
         ov_obj_t stored = slot->key;
@@ -831,27 +788,24 @@ void ov_set_clear(ov_set_t *set) {
     set->table = NULL;
 }
 
-// A table of its own with the same entries in the same slots (and the extra bytes after
-// them), and the same reach.
+// A table of its own with the same entries in the same slots, and the same reach.
 template <typename E>
-static E *table_copy(const E *table, size_t alloc, size_t extra) {
+static E *table_copy(const E *table, size_t alloc) {
     if (alloc == 0) {
         return NULL;
     }
-    E *copy = (E *)m_malloc(alloc * sizeof(E) + extra);
-    memcpy(copy, table, alloc * sizeof(E) + extra);
+    E *copy = (E *)m_malloc(alloc * sizeof(E));
+    memcpy(copy, table, alloc * sizeof(E));
     probe_reach_reset(copy, alloc, probe_reach_get(table, alloc));
     return copy;
 }
 
 void ov_map_init_copy(ov_map_t *map, const ov_map_t *src) {
     *map = *src;
-    // An ordered table never had its tags kept up (nor, once grown, room for them).
-    bool tagged = !src->is_ordered && src->alloc >= MAP_TAGS_MIN_ALLOC;
-    map->table = table_copy(src->table, src->alloc, tagged ? src->alloc : 0);
+    map->table = table_copy(src->table, src->alloc);
 }
 
 void ov_set_init_copy(ov_set_t *set, const ov_set_t *src) {
     *set = *src;
-    set->table = table_copy(src->table, src->alloc, 0);
+    set->table = table_copy(src->table, src->alloc);
 }
