@@ -233,6 +233,55 @@ static size_t shift_count(const mpz_t *z) {
     return (size_t)n;
 }
 
+// Operands of at most 48 bits, the usual overflow of a small-int sum or product, are worked in
+// 64-bit arithmetic: no digit loops and no temporary numbers. True when z is one of them.
+static bool int_get_short(const mpz_t *z, long long *value) {
+    if (z->len > 3) {
+        return false;
+    }
+    long long v = 0;
+    for (size_t i = z->len; i-- > 0;) {
+        v = (v << MPZ_DIG_SIZE) | z->dig[i];
+    }
+    *value = z->neg ? -v : v;
+    return true;
+}
+
+static ov_obj_t int_from_ll(long long v) {
+    if (v >= OV_SMALL_INT_MIN && v <= OV_SMALL_INT_MAX) {
+        return OV_OBJ_NEW_SMALL_INT((ov_int_t)v);
+    }
+    return ov_obj_new_int_from_ll(v);
+}
+
+// The arithmetic operators on short operands, with floor division's signs; null where the
+// operator or the result is not for this path.
+static ov_obj_t int_short_binary_op(ov_binary_op_t op, long long a, long long b) {
+    long long r;
+    switch (op) {
+        case OV_BINARY_OP_ADD:
+            return int_from_ll(a + b);
+        case OV_BINARY_OP_SUBTRACT:
+            return int_from_ll(a - b);
+        case OV_BINARY_OP_MULTIPLY:
+            return __builtin_mul_overflow(a, b, &r) ? OV_OBJ_NULL : int_from_ll(r);
+        case OV_BINARY_OP_FLOOR_DIVIDE:
+            r = a / b;
+            if ((a % b != 0) && ((a < 0) != (b < 0))) {
+                r--;
+            }
+            return int_from_ll(r);
+        case OV_BINARY_OP_MODULO:
+            r = a % b;
+            if (r != 0 && ((r < 0) != (b < 0))) {
+                r += b;
+            }
+            return int_from_ll(r);
+        default:
+            return OV_OBJ_NULL;
+    }
+}
+
 ov_obj_t ov_obj_int_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_in) {
     mpz_dig_t ldig[MPZ_NUM_DIG_FOR_INT], rdig[MPZ_NUM_DIG_FOR_INT];
     mpz_t ltemp, rtemp;
@@ -271,6 +320,12 @@ ov_obj_t ov_obj_int_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_i
         }
         if (op == OV_BINARY_OP_POWER && zr->neg) {
             return ov_obj_float_binary_op(op, mpz_as_float(zl), rhs_in);
+        }
+        long long a, b;
+        if (int_get_short(zl, &a) && int_get_short(zr, &b)) {
+            if (ov_obj_t r = int_short_binary_op(op, a, b)) {
+                return r;
+            }
         }
         ov_obj_int_t *res = ov_obj_int_new_mpz();
         switch (op) {

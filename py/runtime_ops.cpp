@@ -89,9 +89,10 @@ not_handled:
 
 // ---- Small integers -------------------------------------------------------------------------------
 
-// Redoes an operation whose small-integer result would overflow, with lhs as a big integer.
+// Redoes an operation whose small-integer result would overflow in the integer type's own
+// arithmetic (which reads small operands in place).
 static ov_obj_t redo_big(ov_binary_op_t op, ov_int_t lhs, ov_obj_t rhs) {
-    return ov_obj_int_binary_op(op, ov_obj_new_int_from_ll(lhs), rhs);
+    return ov_obj_int_binary_op(op, OV_OBJ_NEW_SMALL_INT(lhs), rhs);
 }
 
 // Null when the operation is not one of the integer operators.
@@ -138,9 +139,9 @@ ov_obj_t ov_small_int_binary_op(ov_binary_op_t op, ov_int_t a, ov_int_t b) {
         case OV_BINARY_OP_SUBTRACT:
             return ov_obj_new_int(a - b);
         case OV_BINARY_OP_MULTIPLY: {
-            long long p = (long long)a * (long long)b;
+            long long p = (long long)a * (long long)b;  // two 31-bit values fit 62 bits
             if (p < INT32_MIN || p > INT32_MAX) {
-                return redo_big(op, a, OV_OBJ_NEW_SMALL_INT(b));
+                return ov_obj_new_int_from_ll(p);
             }
             return ov_obj_new_int((ov_int_t)p);
         }
