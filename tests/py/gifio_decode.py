@@ -86,8 +86,12 @@ def gif(width, height, frames, global_bits=7):
         if f.get("interlace"):
             order = list(range(0, h, 8)) + list(range(4, h, 8)) + list(range(2, h, 4)) + list(range(1, h, 2))
             rows = [rows[r] for r in order]
-        data += f.get("data") or lzw([p for row in rows for p in row], f.get("min_size", global_bits),
-                                      f.get("clear_when_full", True))
+        # Indexes in an array rather than a list: half the memory, as a board program would.
+        flat = array.array("H")
+        for row in rows:
+            for p in row:
+                flat.append(p)
+        data += f.get("data") or lzw(flat, f.get("min_size", global_bits), f.get("clear_when_full", True))
     return bytes(data + b"\x3b")
 
 
@@ -109,7 +113,11 @@ def play(data, use_palette=True, frames=None):
     for _ in range(frames or g.frame_count):
         delay = g.next_frame()
         b = g.bitmap
-        shots.append((delay, array.array("H", [b[x, y] for y in range(g.height) for x in range(g.width)])))
+        shot = array.array("H")
+        for y in range(g.height):
+            for x in range(g.width):
+                shot.append(b[x, y])
+        shots.append((delay, shot))
     return g, shots
 
 

@@ -241,9 +241,10 @@ class Panel(unittest.TestCase):
                                         ("cmd=36", "data=00"), ("cmd=b1", "data=010203"), ("cmd=29", "data=")])
         times = [int(entry[0][2:]) for entry in log]
         # 150 ms after 0x01, 500 ms (255) after 0x11, 10 ms after an entry without a delay,
-        # none (an explicit 0) after 0xB1.
+        # none (an explicit 0) after 0xB1. The log's stamps are whole milliseconds, so two of
+        # them may lie one less apart than the delay between the sends.
         for i, least in ((0, 150), (1, 500), (2, 10), (3, 10)):
-            self.assertGreaterEqual(times[i + 1] - times[i], least, commands[i])
+            self.assertGreaterEqual(times[i + 1] - times[i], least - 1, commands[i])
         # The window is offset by colstart and rowstart, two bytes each, end inclusive.
         self.assertEqual(commands[6:9], [("cmd=2a", "data=00020015"), ("cmd=2b", "data=012c0135"),
                                          ("cmd=2c", "n=400")])
