@@ -494,13 +494,27 @@ static ov_obj_t instance_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t 
         return OV_OBJ_NULL;
     }
     qstr name = ov_binary_op_method_name[op];
-    if (name == OV_QSTR_) {
-        return OV_OBJ_NULL;  // in-place forms without a method of their own retry the plain one
-    }
+    bool inplace = op >= OV_BINARY_OP_INPLACE_OR && op <= OV_BINARY_OP_INPLACE_POWER;
     ov_obj_t dest[3];
-    instance_lookup(lhs_in, name, OV_OBJ_TYPE_OFFSETOF_SLOT(binary_op), dest);
+    if (name == OV_QSTR_) {
+        if (!inplace) {
+            return OV_OBJ_NULL;
+        }
+        // In-place forms without a method name of their own: a method of the plain form retries
+        // through the caller, but a native base still updates its own object in place.
+        name = ov_binary_op_method_name[op + (OV_BINARY_OP_OR - OV_BINARY_OP_INPLACE_OR)];
+        instance_lookup(lhs_in, name, OV_OBJ_TYPE_OFFSETOF_SLOT(binary_op), dest);
+        if (dest[0] != OV_OBJ_SENTINEL) {
+            return OV_OBJ_NULL;
+        }
+    } else {
+        instance_lookup(lhs_in, name, OV_OBJ_TYPE_OFFSETOF_SLOT(binary_op), dest);
+    }
     if (dest[0] == OV_OBJ_SENTINEL) {
-        return ov_binary_op(op, lhs->subobj[0], rhs_in);
+        ov_obj_t native = lhs->subobj[0];
+        ov_obj_t res = ov_binary_op(op, native, rhs_in);
+        // A native object updated in place stays wrapped: the instance is the result.
+        return inplace && res == native ? lhs_in : res;
     }
     if (dest[0] == OV_OBJ_NULL) {
         return OV_OBJ_NULL;
