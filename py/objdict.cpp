@@ -292,7 +292,21 @@ static ov_obj_t dict_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_
 
 static ov_obj_t dict_subscr(ov_obj_t self_in, ov_obj_t index, ov_obj_t value) {
     if (value == OV_OBJ_SENTINEL) {
-        return ov_obj_dict_get(self_in, index);
+        ov_obj_dict_t *self = native_dict(self_in);
+        ov_map_elem_t *elem = ov_map_lookup(&self->map, index, OV_MAP_LOOKUP);
+        if (elem != nullptr) {
+            return elem->value;
+        }
+        // A subclass may supply values for missing keys (counters, default tables).
+        if (OV_OBJ_FROM_PTR(self) != self_in) {
+            ov_obj_t dest[3];
+            ov_load_method_maybe(self_in, OV_QSTR___missing__, dest);
+            if (dest[0] != OV_OBJ_NULL) {
+                dest[2] = index;
+                return ov_call_method_n_kw(1, 0, dest);
+            }
+        }
+        ov_raise_type_arg(&ov_type_KeyError, index);
     }
     if (value == OV_OBJ_NULL) {
         ov_obj_dict_delete(self_in, index);
