@@ -22,9 +22,13 @@ static const ov_obj_namedtuple_type_t *nt_type(ov_obj_t o) {
 
 void ov_obj_namedtuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_kind_t kind) {
     (void)kind;
+    ov_obj_namedtuple_print_as(print, o_in, nt_type(o_in)->base.name);
+}
+
+void ov_obj_namedtuple_print_as(const ov_print_t *print, ov_obj_t o_in, qstr name) {
     ov_obj_namedtuple_t *o = OV_OBJ_TO_PTR(o_in);
     const ov_obj_namedtuple_type_t *type = nt_type(o_in);
-    ov_printf(print, "%q(", type->base.name);
+    ov_printf(print, "%q(", name);
     for (size_t i = 0; i < o->len; i++) {
         if (i > 0) {
             ov_print_str(print, ", ");

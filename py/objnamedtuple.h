@@ -23,6 +23,8 @@ ov_obj_t ov_obj_new_namedtuple_type(qstr name, size_t n_fields, const qstr *fiel
 // The slots of every named-tuple type.
 ov_obj_t ov_obj_namedtuple_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t n_kw, const ov_obj_t *args);
 void ov_obj_namedtuple_print(const ov_print_t *print, ov_obj_t o_in, ov_print_kind_t kind);
+// The fields under another name: instances of Python subclasses print as their own class.
+void ov_obj_namedtuple_print_as(const ov_print_t *print, ov_obj_t o_in, qstr name);
 void ov_obj_namedtuple_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
 
 // A named-tuple type defined as a constant (the record types of modules): the same layout

@@ -4,6 +4,7 @@
 #include "py/objtype.h"
 
 #include "py/objfun.h"
+#include "py/objnamedtuple.h"
 #include "py/ovprint.h"
 #include "py/runtime.h"
 
@@ -424,6 +425,11 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
     return new_obj;
 }
 
+static bool native_is_namedtuple(ov_obj_t native) {
+    const ov_obj_type_t *type = ov_obj_get_type(native);
+    return OV_OBJ_TYPE_HAS_SLOT(type, print) && OV_OBJ_TYPE_GET_SLOT(type, print) == ov_obj_namedtuple_print;
+}
+
 static void instance_print(const ov_print_t *print, ov_obj_t self_in, ov_print_kind_t kind) {
     ov_obj_instance_t *self = OV_OBJ_TO_PTR(self_in);
     ov_print_kind_t base_kind = (ov_print_kind_t)(kind & ~PRINT_EXC_SUBCLASS);
@@ -440,6 +446,8 @@ static void instance_print(const ov_print_t *print, ov_obj_t self_in, ov_print_k
                 ov_print_str(print, qstr_str(self->base.type->name));
             }
             ov_obj_print_helper(print, native, (ov_print_kind_t)(kind | PRINT_EXC_SUBCLASS));
+        } else if (native_is_namedtuple(native)) {
+            ov_obj_namedtuple_print_as(print, native, self->base.type->name);
         } else {
             ov_obj_print_helper(print, native, kind);
         }
