@@ -260,7 +260,7 @@ class Mp3Playback(unittest.TestCase):
             "        now = time.monotonic()\n"
             "        if self.timeouts[-1] == 0 and now < self.next:\n"
             "            raise OSError(11)\n"  # EAGAIN: nothing yet
-            "        self.next = now + 0.05\n"  # about 200 bytes per 26 ms frame's 288
+            "        self.next = now + 0.1\n"  # about 100 bytes per 26 ms frame's 288
             "        n = min(len(buf), 400, len(self.data) - self.pos)\n"
             "        buf[:n] = self.data[self.pos:self.pos + n]\n"
             "        self.pos += n\n"
