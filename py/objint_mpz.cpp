@@ -248,7 +248,7 @@ static bool int_get_short(const mpz_t *z, long long *value) {
 }
 
 static ov_obj_t int_from_ll(long long v) {
-    if (v >= OV_SMALL_INT_MIN && v <= OV_SMALL_INT_MAX) {
+    if (OV_SMALL_INT_FITS(v)) {
         return OV_OBJ_NEW_SMALL_INT((ov_int_t)v);
     }
     return ov_obj_new_int_from_ll(v);
