@@ -225,8 +225,12 @@ OV_DEFINE_CONST_OBJ_TYPE(ov_type_bytesio, OV_QSTR_BytesIO, OV_TYPE_FLAG_ITER_IS_
     protocol, &bytesio_stream_p,
     locals_dict, &stringio_locals_dict);
 
+// The filesystem's open, when the build has one.
+OV_DECLARE_CONST_FUN_OBJ_KW(ov_builtin_open_obj) __attribute__((weak));
+
 static const ov_rom_map_elem_t ov_module_io_globals_table[] = {
     {OV_ROM_QSTR(OV_QSTR___name__), OV_ROM_QSTR(OV_QSTR_io)},
+    {OV_ROM_QSTR(OV_QSTR_open), OV_ROM_PTR(&ov_builtin_open_obj)},
     {OV_ROM_QSTR(OV_QSTR_StringIO), OV_ROM_PTR(&ov_type_stringio)},
     {OV_ROM_QSTR(OV_QSTR_BytesIO), OV_ROM_PTR(&ov_type_bytesio)},
 };

@@ -208,7 +208,16 @@ static ov_obj_t stream_buffer_transfer(size_t n_args, const ov_obj_t *args, bool
     buffer_window(&bufinfo, n_args, args, 2, &start, &len);
     int error;
     ov_uint_t done = ov_stream_rw(args[0], start, len, &error, write ? OV_STREAM_RW_WRITE : OV_STREAM_RW_READ);
-    return rw_result(done, error);
+    ov_obj_t result = rw_result(done, error);
+    // A text stream counts what it was given in characters, as its reads do.
+    if (write && done > 0 && ov_obj_is_str(args[1])
+        && ((const ov_stream_p_t *)ov_proto_get(OV_PROTOCOL_STREAM, args[0]))->is_text) {
+        size_t chars = utf8_charlen(start, done);
+        if (chars != done) {
+            result = ov_obj_new_int_from_uint(chars);
+        }
+    }
+    return result;
 }
 
 static ov_obj_t stream_readinto(size_t n_args, const ov_obj_t *args) {
