@@ -96,6 +96,14 @@ void ov_sched_exception(ov_obj_t exc);
 
 // Hooks the core calls but the supervisor supplies (background work, interrupt masking).
 void background_callback_run_all(void);
+// Non-zero while background work may be waiting, so that the interpreter's checks at
+// branches and returns skip the call when there is none. The supervisor's queue sets it
+// when it queues a record and clears it when it takes the queue; where nothing maintains it
+// (a platform whose background hook polls at every check) it stays 1.
+extern volatile uint8_t ov_background_work_flag;
+static inline bool ov_background_work_maybe(void) {
+    return ov_background_work_flag != 0;
+}
 void common_hal_mcu_disable_interrupts(void);
 void common_hal_mcu_enable_interrupts(void);
 

@@ -32,9 +32,3 @@ size_t ov_stack_usage(void) {
 bool ov_stack_has_room(void) {
     return OV_STATE_THREAD(stack_top) == NULL || ov_stack_usage() < OV_STATE_THREAD(stack_limit);
 }
-
-void ov_cstack_check(void) {
-    if (!ov_stack_has_room()) {
-        ov_raise_recursion_depth();
-    }
-}

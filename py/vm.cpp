@@ -279,10 +279,21 @@ static inline bool is_stop_iteration(ov_obj_t exc) {
     return ov_obj_exception_match(exc, &ov_type_StopIteration);
 }
 
-static OV_NOINLINE void pending_check(void) {
+// Where no background queue maintains the flag, every check runs the background hook.
+__attribute__((weak)) volatile uint8_t ov_background_work_flag = 1;
+
+static OV_NOINLINE void pending_check_slow(void) {
     background_callback_run_all();
     if (OV_STATE_THREAD(ov_pending_exception) != OV_OBJ_NULL) {
         ov_handle_pending_internal(OV_HANDLE_PENDING_CALLBACKS_AND_EXCEPTIONS);
+    }
+}
+
+// At every backward branch and method call: nothing queued and nothing pending is the
+// common case, two loads inline.
+static inline void pending_check(void) {
+    if (OV_UNLIKELY(ov_background_work_maybe() || OV_STATE_THREAD(ov_pending_exception) != OV_OBJ_NULL)) {
+        pending_check_slow();
     }
 }
 
@@ -933,7 +944,9 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     }
                     nlr_pop();
                     code_state->sp = sp;
-                    background_callback_run_all();
+                    if (OV_UNLIKELY(ov_background_work_maybe())) {
+                        background_callback_run_all();
+                    }
                     return OV_VM_RETURN_NORMAL;
                 }
                 ENTRY(OV_BC_RAISE_LAST) {

@@ -8,9 +8,15 @@
 #include "supervisor/shared/mcu_interrupts.h"
 #include "supervisor/shared/vm_hooks.h"
 
+#include "py/runtime.h"
+
 static background_callback_t *volatile callback_head;
 static background_callback_t *callback_tail;
 static int background_prevention_count;
+
+// The interpreter's inline test (py/runtime.h): set with a record in the queue, written with
+// interrupts masked. This definition replaces the core's default, which is always set.
+volatile uint8_t ov_background_work_flag = 0;
 
 static bool is_queued(const background_callback_t *cb) {
     return cb->prev != nullptr || callback_head == cb;
@@ -26,6 +32,7 @@ static void append(background_callback_t *cb) {
         callback_head = cb;
     }
     callback_tail = cb;
+    ov_background_work_flag = 1;
 }
 
 // With interrupts masked: empties the queue and returns its old chain.
@@ -33,6 +40,7 @@ static background_callback_t *detach_queue(void) {
     background_callback_t *chain = callback_head;
     callback_head = nullptr;
     callback_tail = nullptr;
+    ov_background_work_flag = 0;
     return chain;
 }
 
