@@ -83,8 +83,9 @@ size_t ov_str_obj_charlen(ov_obj_t s) {
     return o->charlen;
 }
 
-// The code-point count of a str when it is at hand (interned strings are short enough to
-// count), else OV_STR_CHARLEN_UNKNOWN.
+// The code-point count of a str when it is at hand (interned strings and the short heap
+// strings that have no count of their own are short enough to count), else
+// OV_STR_CHARLEN_UNKNOWN.
 static size_t known_charlen(ov_obj_t s) {
     if (!ov_obj_is_str_or_bytes(s)) {
         return OV_STR_CHARLEN_UNKNOWN;
@@ -94,8 +95,12 @@ static size_t known_charlen(ov_obj_t s) {
         const byte *data = qstr_data(OV_OBJ_QSTR_VALUE(s), &len);
         return utf8_charlen(data, len);
     }
-    const ov_obj_str_inline_t *o = ov_str_inline((const ov_obj_str_t *)OV_OBJ_TO_PTR(s));
-    return o != nullptr ? o->charlen : OV_STR_CHARLEN_UNKNOWN;
+    const ov_obj_str_t *str = (const ov_obj_str_t *)OV_OBJ_TO_PTR(s);
+    const ov_obj_str_inline_t *o = ov_str_inline(str);
+    if (o != nullptr) {
+        return o->charlen;
+    }
+    return str->len < OV_GC_BYTES_PER_BLOCK ? utf8_charlen(str->data, str->len) : OV_STR_CHARLEN_UNKNOWN;
 }
 
 // Sum of two counts, unknown when either is.
@@ -626,21 +631,30 @@ static ov_obj_t str_unary_op(ov_unary_op_t op, ov_obj_t self_in) {
 }
 
 // Byte offset of the first occurrence of needle at or after the start (direction 1) or the
-// last one before the end (direction -1), or null.
+// last one before the end (direction -1), or null. Candidates are found by their first byte
+// (memchr going forwards), so that only they are compared in full.
 static const byte *find_subbytes(const byte *hay, size_t hlen, const byte *needle, size_t nlen, int direction) {
     if (hlen < nlen) {
         return nullptr;
     }
-    size_t last = hlen - nlen;
+    if (nlen == 0) {
+        return direction > 0 ? hay : hay + hlen;
+    }
+    byte first = needle[0];
+    const byte *last = hay + (hlen - nlen);  // the last position a match can start at
     if (direction > 0) {
-        for (size_t i = 0; i <= last; i++) {
-            if (memcmp(hay + i, needle, nlen) == 0) {
-                return hay + i;
+        for (const byte *p = hay; p <= last; p++) {
+            p = (const byte *)memchr(p, first, (size_t)(last - p) + 1);
+            if (p == nullptr) {
+                return nullptr;
+            }
+            if (memcmp(p + 1, needle + 1, nlen - 1) == 0) {
+                return p;
             }
         }
     } else {
-        for (size_t i = last + 1; i-- > 0;) {
-            if (memcmp(hay + i, needle, nlen) == 0) {
+        for (size_t i = (size_t)(last - hay) + 1; i-- > 0;) {
+            if (hay[i] == first && memcmp(hay + i + 1, needle + 1, nlen - 1) == 0) {
                 return hay + i;
             }
         }
@@ -1175,6 +1189,16 @@ static ov_obj_t str_strip_helper(size_t n_args, const ov_obj_t *args, bool left,
     }
     const byte *start = s;
     const byte *end = s + len;
+    if (chars == nullptr) {
+        // White space is ASCII, and no byte of a longer UTF-8 sequence is below 128.
+        while (left && start < end && is_ws(*start)) {
+            start++;
+        }
+        while (right && end > start && is_ws(end[-1])) {
+            end--;
+        }
+        left = right = false;
+    }
     if (left) {
         while (start < end) {
             size_t n = char_len_at(unicode, start, end);
@@ -1466,9 +1490,10 @@ OV_DEFINE_CONST_FUN_OBJ_2(ov_str_zfill_obj, str_zfill);
 // ---- Case and tabs ----------------------------------------------------------------------------------
 
 // A new text of self's family made by rewriting each byte: case changes are ASCII, and the
-// bytes of multi-byte sequences (128 or more) stay as they are. step sees the byte and the
+// bytes of multi-byte sequences (128 or more) stay as they are. STEP sees the byte and the
 // state it may keep.
-static ov_obj_t str_rewrite(ov_obj_t self_in, byte (*step)(byte c, int *state)) {
+template <byte (*STEP)(byte c, int *state)>
+static ov_obj_t str_rewrite(ov_obj_t self_in) {
     const ov_obj_type_t *type = self_family(self_in);
     size_t len;
     const byte *s = ov_str_self_data(self_in, &len);
@@ -1483,7 +1508,7 @@ static ov_obj_t str_rewrite(ov_obj_t self_in, byte (*step)(byte c, int *state)) 
     }
     int state = 0;
     for (size_t i = 0; i < len; i++) {
-        p[i] = step(s[i], &state);
+        p[i] = STEP(s[i], &state);
     }
     return r != OV_OBJ_NULL ? r : maker_finish(&m, type == &ov_type_str ? known_charlen(ov_str_unwrap(self_in)) : len);
 }
@@ -1508,17 +1533,17 @@ static byte swapcase_step(byte c, int *state) {
 }
 
 static ov_obj_t str_title(ov_obj_t self_in) {
-    return str_rewrite(self_in, title_step);
+    return str_rewrite<title_step>(self_in);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_title_obj, str_title);
 
 static ov_obj_t str_capitalize(ov_obj_t self_in) {
-    return str_rewrite(self_in, capitalize_step);
+    return str_rewrite<capitalize_step>(self_in);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_capitalize_obj, str_capitalize);
 
 static ov_obj_t str_swapcase(ov_obj_t self_in) {
-    return str_rewrite(self_in, swapcase_step);
+    return str_rewrite<swapcase_step>(self_in);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_swapcase_obj, str_swapcase);
 
@@ -1593,12 +1618,12 @@ static byte upper_step(byte c, int *state) {
 }
 
 static ov_obj_t str_lower(ov_obj_t self_in) {
-    return str_rewrite(self_in, lower_step);
+    return str_rewrite<lower_step>(self_in);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_lower_obj, str_lower);
 
 static ov_obj_t str_upper(ov_obj_t self_in) {
-    return str_rewrite(self_in, upper_step);
+    return str_rewrite<upper_step>(self_in);
 }
 OV_DEFINE_CONST_FUN_OBJ_1(ov_str_upper_obj, str_upper);
 

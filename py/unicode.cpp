@@ -1,90 +1,46 @@
 // ASCII character classes and UTF-8 helpers.
 #include "py/unicode.h"
 
-// One attribute byte per ASCII character.
-#define AT_SP (0x01)  // white space
-#define AT_PR (0x02)  // printable
-#define AT_UP (0x04)  // upper-case letter
-#define AT_LO (0x08)  // lower-case letter
-#define AT_DI (0x10)  // decimal digit
-#define AT_HX (0x20)  // hex digit
-#define AT_UN (0x40)  // underscore
-
-static uint8_t attr(unichar c) {
-    if (c >= 128) {
-        return 0;
-    }
+// The attribute byte of each ASCII character, worked out when the firmware is built.
+static constexpr uint8_t attr_of(unichar c) {
     if (c == ' ') {
-        return AT_SP | AT_PR;
+        return UNICHAR_AT_SP | UNICHAR_AT_PR;
     }
     if (c >= '\t' && c <= '\r') {
-        return AT_SP;
+        return UNICHAR_AT_SP;
     }
     if (c < 32 || c == 127) {
         return 0;
     }
-    uint8_t a = AT_PR;
+    uint8_t a = UNICHAR_AT_PR;
     if (c >= 'A' && c <= 'Z') {
-        a |= AT_UP;
+        a |= UNICHAR_AT_UP;
         if (c <= 'F') {
-            a |= AT_HX;
+            a |= UNICHAR_AT_HX;
         }
     } else if (c >= 'a' && c <= 'z') {
-        a |= AT_LO;
+        a |= UNICHAR_AT_LO;
         if (c <= 'f') {
-            a |= AT_HX;
+            a |= UNICHAR_AT_HX;
         }
     } else if (c >= '0' && c <= '9') {
-        a |= AT_DI | AT_HX;
+        a |= UNICHAR_AT_DI | UNICHAR_AT_HX;
     } else if (c == '_') {
-        a |= AT_UN;
+        a |= UNICHAR_AT_UN;
     }
     return a;
 }
 
-bool unichar_isspace(unichar c) {
-    return attr(c) & AT_SP;
+static constexpr unichar_attr_table_t make_attr_table() {
+    unichar_attr_table_t t{};
+    for (unichar c = 0; c < 128; c++) {
+        t.a[c] = attr_of(c);
+    }
+    return t;
 }
 
-bool unichar_isalpha(unichar c) {
-    return attr(c) & (AT_UP | AT_LO);
-}
-
-bool unichar_isprint(unichar c) {
-    return attr(c) & AT_PR;
-}
-
-bool unichar_isdigit(unichar c) {
-    return attr(c) & AT_DI;
-}
-
-bool unichar_isxdigit(unichar c) {
-    return attr(c) & AT_HX;
-}
-
-bool unichar_isident(unichar c) {
-    return attr(c) & (AT_UP | AT_LO | AT_DI | AT_UN);
-}
-
-bool unichar_isalnum(unichar c) {
-    return attr(c) & (AT_UP | AT_LO | AT_DI);
-}
-
-bool unichar_isupper(unichar c) {
-    return attr(c) & AT_UP;
-}
-
-bool unichar_islower(unichar c) {
-    return attr(c) & AT_LO;
-}
-
-unichar unichar_tolower(unichar c) {
-    return unichar_isupper(c) ? c + 0x20 : c;
-}
-
-unichar unichar_toupper(unichar c) {
-    return unichar_islower(c) ? c - 0x20 : c;
-}
+constexpr unichar_attr_table_t unichar_attr_table = make_attr_table();
+static_assert(unichar_attr_table.a[(int)'a'] == (UNICHAR_AT_PR | UNICHAR_AT_LO | UNICHAR_AT_HX), "table built");
 
 int unichar_xdigit_value(unichar c) {
     // '0'..'9' -> 0..9, 'a'..'f'/'A'..'F' -> 10..15
