@@ -190,9 +190,30 @@ typedef struct _class_cache_entry_t {
 static class_cache_entry_t class_cache[1 << CLASS_CACHE_BITS];
 static uint16_t class_cache_epoch = 1;
 
+// The attribute look-ups of instances of user classes: what a (class, name) pair answered
+// last, in one place picked by a single hash. Either the slot of the instance's member table
+// where the name was found (instances of a class mostly hold their members in the same
+// slots: the hit is checked against the instance's own table, so a slot that holds anything
+// else just misses), or what the class walk found, valid in the epoch that found it (which
+// also keeps a class made at a freed one's address from using it).
+typedef struct _attr_cache_entry_t {
+    const ov_obj_type_t *type;
+    ov_obj_t key;     // the name, as a map key
+    ov_obj_t member;  // the classes' answer, or null for an instance member
+    uint16_t epoch;   // of the classes' answer
+    uint16_t slot;    // of the instance member
+} attr_cache_entry_t;
+#define ATTR_CACHE_BITS (8)
+static attr_cache_entry_t attr_cache[1 << ATTR_CACHE_BITS];
+
+static inline attr_cache_entry_t *attr_cache_entry(const ov_obj_type_t *type, ov_obj_t key) {
+    return &attr_cache[(((uint32_t)(uintptr_t)type ^ (uint32_t)key) * 0x9e3779b1u) >> (32 - ATTR_CACHE_BITS)];
+}
+
 static void class_cache_new_epoch(void) {
     if (++class_cache_epoch == 0) {
         memset(class_cache, 0, sizeof(class_cache));
+        memset(attr_cache, 0, sizeof(attr_cache));
         class_cache_epoch = 1;
     }
 }
@@ -294,39 +315,83 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
     }
 }
 
-// Whether obj is an instance of a user class whose attributes are plain (no property,
-// descriptor, __setattr__ or __delattr__ in its classes).
-static inline bool is_plain_instance(ov_obj_t obj) {
+// Whether a class's instances have plain attributes (no property, descriptor, __setattr__ or
+// __delattr__ in its classes). Only user classes have the instance flag, and all of them get
+// ov_obj_instance_attr as their attr slot.
+static inline bool is_plain_type(const ov_obj_type_t *type) {
+    return (type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS)) == OV_TYPE_FLAG_INSTANCE_TYPE;
+}
+
+// The instance of a plain user class that obj is, or null.
+static inline ov_obj_instance_t *plain_instance(ov_obj_t obj) {
     if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
-        return false;
+        return nullptr;
     }
-    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
-    return (type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS)) == OV_TYPE_FLAG_INSTANCE_TYPE
-           && OV_OBJ_TYPE_GET_SLOT(type, attr) == ov_obj_instance_attr;
+    ov_obj_instance_t *self = (ov_obj_instance_t *)OV_OBJ_TO_PTR(obj);
+    return is_plain_type(self->base.type) ? self : nullptr;
+}
+
+// The member slot that the cache entry names, when it holds the name in this instance.
+static inline ov_map_elem_t *attr_cache_member(const attr_cache_entry_t *e, ov_obj_instance_t *self) {
+    if (e->member != OV_OBJ_NULL || e->slot >= self->members.alloc) {
+        return nullptr;
+    }
+    ov_map_elem_t *elem = &self->members.table[e->slot];
+    return elem->key == e->key ? elem : nullptr;
+}
+
+static inline void attr_cache_note_member(attr_cache_entry_t *e, const ov_obj_type_t *type, ov_obj_t key,
+    const ov_obj_instance_t *self, const ov_map_elem_t *elem) {
+    size_t slot = (size_t)(elem - self->members.table);
+    if (slot <= UINT16_MAX) {
+        *e = {type, key, OV_OBJ_NULL, 0, (uint16_t)slot};
+    }
 }
 
 bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
-    if (value == OV_OBJ_NULL || !is_plain_instance(obj)) {  // a null value deletes
+    ov_obj_instance_t *self = plain_instance(obj);
+    if (value == OV_OBJ_NULL || self == nullptr) {  // a null value deletes
         return false;
     }
-    ov_map_elem_t *elem = ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr);
-    if (elem == nullptr) {
-        return false;
+    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    attr_cache_entry_t *e = attr_cache_entry(self->base.type, key);
+    ov_map_elem_t *elem;
+    if (e->type != self->base.type || e->key != key || (elem = attr_cache_member(e, self)) == nullptr) {
+        elem = ov_obj_instance_member(self, attr);
+        if (elem == nullptr) {
+            return false;
+        }
+        attr_cache_note_member(e, self->base.type, key, self, elem);
     }
     elem->value = value;
     return true;
 }
 
-bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
+// A class member as LOAD_METHOD gives it for the instance obj.
+static inline void bind_class_member(ov_obj_t obj, const ov_obj_type_t *type, ov_obj_t member, ov_obj_t *dest) {
+    if (ov_obj_is_type(member, &ov_type_fun_bc)) {
+        dest[0] = member;
+        dest[1] = obj;
+        return;
+    }
+    dest[0] = OV_OBJ_NULL;
+    dest[1] = OV_OBJ_NULL;
+    ov_convert_member_lookup(obj, type, member, dest);
+}
+
+// The fast look-up when the cache entry did not answer: the member scan and the class cache,
+// whose answers are kept in the entry for the next time.
+static OV_NOINLINE bool load_method_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t *dest, attr_cache_entry_t *e) {
     // __getattr__ (reached only on a miss), __dict__ and the two names every object answers
     // itself take the generic road.
-    if (!is_plain_instance(obj) || attr == OV_QSTR___class__ || attr == OV_QSTR___next__ || attr == OV_QSTR___dict__) {
+    if (attr == OV_QSTR___class__ || attr == OV_QSTR___next__ || attr == OV_QSTR___dict__) {
         return false;
     }
-    const ov_obj_type_t *type = ((ov_obj_base_t *)OV_OBJ_TO_PTR(obj))->type;
-    ov_map_elem_t *elem = ov_obj_instance_may_hold(attr)
-        ? ov_obj_instance_member((ov_obj_instance_t *)OV_OBJ_TO_PTR(obj), attr) : nullptr;
+    const ov_obj_type_t *type = self->base.type;
+    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    ov_map_elem_t *elem = ov_obj_instance_may_hold(attr) ? ov_obj_instance_member(self, attr) : nullptr;
     if (elem != nullptr) {
+        attr_cache_note_member(e, type, key, self, elem);
         dest[0] = elem->value;
         dest[1] = OV_OBJ_NULL;
         return true;
@@ -335,16 +400,33 @@ bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
     if (entry == nullptr || entry->member == OV_OBJ_NULL) {
         return false;
     }
-    ov_obj_t member = entry->member;
-    if (ov_obj_is_type(member, &ov_type_fun_bc)) {
-        dest[0] = member;
-        dest[1] = obj;
-        return true;
-    }
-    dest[0] = OV_OBJ_NULL;
-    dest[1] = OV_OBJ_NULL;
-    ov_convert_member_lookup(obj, type, member, dest);
+    *e = {type, key, entry->member, class_cache_epoch, 0};
+    bind_class_member(OV_OBJ_FROM_PTR(self), type, entry->member, dest);
     return true;
+}
+
+bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
+    ov_obj_instance_t *self = plain_instance(obj);
+    if (self == nullptr) {
+        return false;
+    }
+    const ov_obj_type_t *type = self->base.type;
+    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    attr_cache_entry_t *e = attr_cache_entry(type, key);
+    if (e->type == type && e->key == key) {
+        if (e->member == OV_OBJ_NULL) {
+            ov_map_elem_t *elem = attr_cache_member(e, self);
+            if (elem != nullptr) {
+                dest[0] = elem->value;
+                dest[1] = OV_OBJ_NULL;
+                return true;
+            }
+        } else if (e->epoch == class_cache_epoch && !ov_obj_instance_may_hold(attr)) {
+            bind_class_member(obj, type, e->member, dest);
+            return true;
+        }
+    }
+    return load_method_refill(self, attr, dest, e);
 }
 
 // Looks attr up for the instance; dest[0] null when absent, OV_OBJ_SENTINEL on a native hit.
@@ -354,6 +436,40 @@ static void instance_lookup(ov_obj_t self_in, qstr attr, size_t slot_offset, ov_
     dest[1] = OV_OBJ_NULL;
     class_lookup_data lookup = {self, attr, slot_offset, dest, false};
     class_lookup(&lookup, self->base.type);
+}
+
+// ---- Member table sizes ----------------------------------------------------------------------
+
+// How big the member tables of a class's instances were when their __init__ returned, so that
+// a new instance's table starts at that size instead of growing through each smaller one (a
+// rehash, an allocation and a free per step). Kept beside the classes, keyed by address: a
+// class made at a freed one's address starts without a size.
+typedef struct _members_size_t {
+    const ov_obj_type_t *type;
+    size_t alloc;
+} members_size_t;
+#define MEMBERS_SIZE_BITS (5)
+static members_size_t members_sizes[1 << MEMBERS_SIZE_BITS];
+
+static inline members_size_t *members_size_of(const ov_obj_type_t *type) {
+    return &members_sizes[((uint32_t)(uintptr_t)type * 0x9e3779b1u) >> (32 - MEMBERS_SIZE_BITS)];
+}
+
+// The table size that a member table grown one entry at a time reaches with n entries (the
+// map's first sizes); beyond them a table grows on from the largest.
+static size_t members_size_for(size_t n) {
+    static const uint8_t sizes[] = {0, 2, 4, 6, 8, 10, 12, 17, 23, 29};
+    for (size_t i = 0; i < OV_ARRAY_SIZE(sizes); i++) {
+        if (sizes[i] >= n) {
+            return sizes[i];
+        }
+    }
+    return sizes[OV_ARRAY_SIZE(sizes) - 1];
+}
+
+static void members_size_note(const ov_obj_instance_t *o) {
+    members_size_t *m = members_size_of(o->base.type);
+    *m = {o->base.type, members_size_for(o->members.used)};
 }
 
 ov_obj_t ov_obj_new_instance(const ov_obj_type_t *cls, const ov_obj_type_t **native_base) {
@@ -366,7 +482,8 @@ ov_obj_t ov_obj_new_instance(const ov_obj_type_t *cls, const ov_obj_type_t **nat
     class_lookup(&lookup, cls);
     ov_obj_instance_t *o = del[0] != OV_OBJ_NULL ? (ov_obj_instance_t *)ov_obj_malloc_with_finaliser_helper(size, cls)
                                                  : (ov_obj_instance_t *)ov_obj_malloc_helper(size, cls);
-    ov_map_init(&o->members, 0);
+    const members_size_t *m = members_size_of(cls);
+    ov_map_init(&o->members, m->type == cls ? m->alloc : 0);
     if (num_native_bases != 0) {
         o->subobj[0] = OV_OBJ_FROM_PTR(&native_base_init_wrapper_obj);
     }
@@ -417,6 +534,7 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
                 ov_obj_get_type_str(init_ret));
         }
     }
+    members_size_note(o);
 
     // A native base that __init__ did not initialise is made from the call's arguments.
     if (native_base != NULL && o->subobj[0] == OV_OBJ_FROM_PTR(&native_base_init_wrapper_obj)) {
@@ -643,7 +761,10 @@ void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     }
     if (value != OV_OBJ_NULL) {
         ov_obj_instance_note_member(attr);
-        ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = value;
+        ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+        ov_map_elem_t *elem = ov_map_lookup(&self->members, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+        elem->value = value;
+        attr_cache_note_member(attr_cache_entry(type, key), type, key, self, elem);
         dest[0] = OV_OBJ_NULL;
     } else if (ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP_REMOVE_IF_FOUND) != NULL) {
         dest[0] = OV_OBJ_NULL;
@@ -883,8 +1004,10 @@ ov_obj_t ov_obj_new_type(qstr name, ov_obj_t bases_tuple, ov_obj_t locals_dict) 
     // dict handed to type(), the body's locals()) do not change the class.
     locals_dict = ov_obj_dict_copy(locals_dict);
     ov_obj_type_t *o = (ov_obj_type_t *)m_malloc0(sizeof(ov_obj_empty_type_t) + num_slots * sizeof(void *));
-    // The new class may sit where a freed one was: no cached walk may answer for it.
+    // The new class may sit where a freed one was: no cached walk may answer for it, and its
+    // instances start without the old one's member table size.
     class_cache_new_epoch();
+    members_size_of(o)->type = NULL;
     o->base.type = &ov_type_type;
     o->flags = base_flags;
     o->name = (uint16_t)name;
