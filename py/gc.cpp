@@ -30,6 +30,22 @@
         *_p = (byte)((*_p & ~(3 << ATB_SHIFT(block))) | ((kind) << ATB_SHIFT(block)));          \
     } while (0)
 
+// Table words: sixteen blocks of the allocation table read at once (byte i of the word is
+// table byte i, so block j of the word is bits 2j and 2j+1).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "allocation-table words are read little-endian");
+#define PAIRS_LOW (0x55555555u)
+
+static inline uint32_t load_word(const byte *p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof(w));
+    return w;
+}
+
+// Bit 2j set when block j of the word is not free.
+static inline uint32_t used_pairs(uint32_t w) {
+    return (w | (w >> 1)) & PAIRS_LOW;
+}
+
 #define BIT_GET(table, block) (((table)[(block) / 8] >> ((block) & 7)) & 1)
 #define BIT_SET(table, block) ((table)[(block) / 8] |= (byte)(1 << ((block) & 7)))
 #define BIT_CLEAR(table, block) ((table)[(block) / 8] &= (byte)~(1 << ((block) & 7)))
@@ -269,6 +285,78 @@ size_t gc_fail_after(size_t n) {
     return count;
 }
 
+// The last block of the first run of n free blocks that starts at or after table byte
+// `from` of the area, or SIZE_MAX. This is the first fit a block-by-block count gives;
+// sixteen blocks are looked at together: a word of free blocks extends the run, a word
+// of used ones ends it, and a mixed word yields its first inner run by bit operations.
+static size_t find_free_run(const ov_state_mem_area_t *area, size_t from, size_t n) {
+    const byte *table = area->gc_alloc_table_start;
+    size_t len = area->gc_alloc_table_byte_len;
+    size_t run = 0;  // free blocks just before byte i
+    for (size_t i = from; i < len; i += 4) {
+        uint32_t used;
+        if (i + 4 <= len) {
+            used = used_pairs(load_word(table + i));
+        } else {
+            // The table's last bytes; the blocks past its end count as used.
+            uint32_t w = 0;
+            for (size_t k = 0; i + k < len; k++) {
+                w |= (uint32_t)table[i + k] << (8 * k);
+            }
+            used = used_pairs(w) | (PAIRS_LOW << (8 * (len - i)));
+        }
+        if (used == PAIRS_LOW) {
+            run = 0;
+            continue;
+        }
+        if (used == 0) {
+            if (run + 16 < n) {
+                run += 16;
+                continue;
+            }
+            return i * BLOCKS_PER_ATB + (n - run - 1);
+        }
+        size_t lead = (size_t)__builtin_ctz(used) / 2;  // free blocks at the word's start
+        if (run + lead >= n) {
+            return i * BLOCKS_PER_ATB + (n - run - 1);
+        }
+        if (n < 16) {
+            // Bit 2j of m: blocks j .. j+len-1 are free (free pairs shifted down and ANDed,
+            // doubling len, then the rest); no run inside the word starts before `lead`.
+            uint32_t m = ~used & PAIRS_LOW;
+            size_t have = 1;
+            while (2 * have <= n) {
+                m &= m >> (2 * have);
+                have *= 2;
+            }
+            if (have < n) {
+                m &= m >> (2 * (n - have));
+            }
+            if (m != 0) {
+                return i * BLOCKS_PER_ATB + (size_t)__builtin_ctz(m) / 2 + n - 1;
+            }
+        }
+        run = 15 - (size_t)(31 - __builtin_clz(used)) / 2;  // free blocks after the last used one
+    }
+    return SIZE_MAX;
+}
+
+// Marks free blocks start .. start+n-1 as one allocation (they are free: bits only set).
+static inline void take_blocks(byte *table, size_t start, size_t n) {
+    table[start / BLOCKS_PER_ATB] |= (byte)(AT_HEAD << ATB_SHIFT(start));
+    size_t b = start + 1;
+    size_t end = start + n;
+    for (; b < end && (b & (BLOCKS_PER_ATB - 1)) != 0; b++) {
+        table[b / BLOCKS_PER_ATB] |= (byte)(AT_TAIL << ATB_SHIFT(b));
+    }
+    for (; b + BLOCKS_PER_ATB <= end; b += BLOCKS_PER_ATB) {
+        table[b / BLOCKS_PER_ATB] = 0xaa;
+    }
+    for (; b < end; b++) {
+        table[b / BLOCKS_PER_ATB] |= (byte)(AT_TAIL << ATB_SHIFT(b));
+    }
+}
+
 void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
     size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
     if (n_blocks == 0 || n_bytes > SIZE_MAX - BYTES_PER_BLOCK) {
@@ -297,73 +385,43 @@ void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
 
     for (;;) {
         for (ov_state_mem_area_t *area = OV_STATE_MEM(gc_last_free_area); area != NULL; area = area->next) {
-            size_t n_free = 0;
-            size_t atb_len = area->gc_alloc_table_byte_len;
-            for (size_t i = area->gc_last_free_atb_index; i < atb_len; i++) {
-                byte a = area->gc_alloc_table_start[i];
-                size_t end_block;
-                // Whole table bytes first: four free blocks extend the run, four used ones
-                // end it; only a mixed byte is looked at block by block.
-                if (a == 0) {
-                    if (n_free + BLOCKS_PER_ATB < n_blocks) {
-                        n_free += BLOCKS_PER_ATB;
-                        continue;
-                    }
-                    end_block = i * BLOCKS_PER_ATB + (n_blocks - n_free - 1);
-                } else if (((a | (a >> 1)) & 0x55) == 0x55) {
-                    n_free = 0;
-                    continue;
-                } else {
-                    size_t j = 0;
-                    for (; j < BLOCKS_PER_ATB; j++) {
-                        if (((a >> (j * 2)) & 3) != AT_FREE) {
-                            n_free = 0;
-                        } else if (++n_free == n_blocks) {
-                            break;
-                        }
-                    }
-                    if (j == BLOCKS_PER_ATB) {
-                        continue;
-                    }
-                    end_block = i * BLOCKS_PER_ATB + j;
+            size_t end_block = find_free_run(area, area->gc_last_free_atb_index, n_blocks);
+            if (end_block == SIZE_MAX) {
+                if (n_blocks == 1) {
+                    area->gc_last_free_atb_index = (area->gc_alloc_table_byte_len + 1) / BLOCKS_PER_ATB;
                 }
-                {
-                    size_t start_block = end_block - n_blocks + 1;
-                    if (n_blocks == 1) {
-                        OV_STATE_MEM(gc_last_free_area) = area;
-                        area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
-                    }
-                    if (end_block > area->gc_last_used_block) {
-                        area->gc_last_used_block = end_block;
-                    }
-                    ATB_SET_KIND(area, start_block, AT_HEAD);
-                    for (size_t bl = start_block + 1; bl <= end_block; bl++) {
-                        ATB_SET_KIND(area, bl, AT_TAIL);
-                    }
-                    note_blocks_taken(n_blocks);
-                    void *ret = PTR_FROM_BLOCK(area, start_block);
-                    // The usual small objects get a fixed-size clear, which needs no call.
-                    if (n_blocks == 1) {
-                        memset(ret, 0, BYTES_PER_BLOCK);
-                    } else if (n_blocks == 2) {
-                        memset(ret, 0, 2 * BYTES_PER_BLOCK);
-                    } else {
-                        memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
-                    }
-                    if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
-                        BIT_SET(area->gc_finaliser_table_start, start_block);
-                    }
-                    if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
-                        BIT_CLEAR(area->gc_collect_table_start, start_block);
-                    } else {
-                        BIT_SET(area->gc_collect_table_start, start_block);
-                    }
-                    return ret;
-                }
+                continue;
             }
+            size_t start_block = end_block - n_blocks + 1;
             if (n_blocks == 1) {
-                area->gc_last_free_atb_index = (atb_len + 1) / BLOCKS_PER_ATB;
+                OV_STATE_MEM(gc_last_free_area) = area;
+                area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
             }
+            if (end_block > area->gc_last_used_block) {
+                area->gc_last_used_block = end_block;
+            }
+            take_blocks(area->gc_alloc_table_start, start_block, n_blocks);
+            note_blocks_taken(n_blocks);
+            void *ret = PTR_FROM_BLOCK(area, start_block);
+            // The usual small objects get a fixed-size clear, which needs no call.
+            if (n_blocks == 1) {
+                memset(ret, 0, BYTES_PER_BLOCK);
+            } else if (n_blocks == 2) {
+                memset(ret, 0, 2 * BYTES_PER_BLOCK);
+            } else {
+                memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+            }
+            byte bit = (byte)(1 << (start_block & 7));
+            if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
+                area->gc_finaliser_table_start[start_block / 8] |= bit;
+            }
+            byte *collect = &area->gc_collect_table_start[start_block / 8];
+            if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
+                *collect &= (byte)~bit;
+            } else {
+                *collect |= bit;
+            }
+            return ret;
         }
         if (!collected) {
             gc_collect();
