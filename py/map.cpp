@@ -224,6 +224,24 @@ static const byte *str_text(ov_obj_t s, size_t *len) {
     return ((const ov_obj_str_t *)s)->data;
 }
 
+// Keys are mostly short: compared a word at a time, without a library call.
+static inline bool texts_equal(const byte *a, const byte *b, size_t n) {
+    if (n > 16) {
+        return memcmp(a, b, n) == 0;
+    }
+    uint32_t diff = 0;
+    for (; n >= 4; n -= 4, a += 4, b += 4) {
+        uint32_t x, y;
+        memcpy(&x, a, 4);
+        memcpy(&y, b, 4);
+        diff |= x ^ y;
+    }
+    for (; n > 0; n--) {
+        diff |= (uint32_t)(*a++ ^ *b++);
+    }
+    return diff == 0;
+}
+
 // Two strs, not both interned; key_hash is the key's hash, or 0 when not known yet.
 static OV_NOINLINE bool str_texts_equal(ov_obj_t stored, ov_obj_t key, size_t key_hash) {
     if (key_hash == 0) {
@@ -236,7 +254,7 @@ static OV_NOINLINE bool str_texts_equal(ov_obj_t stored, ov_obj_t key, size_t ke
     size_t len, key_len;
     const byte *data = str_text(stored, &len);
     const byte *key_data = str_text(key, &key_len);
-    return len == key_len && memcmp(data, key_data, len) == 0;
+    return len == key_len && texts_equal(data, key_data, len);
 }
 
 // A live stored key that is not the key's own word, against the key of the given kind.
@@ -286,32 +304,95 @@ static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t
     return slot;
 }
 
-// Where a key was last found or stored in a map, by (table, key). Only a hint:
-// a slot is used only while it is in the table and holds the key itself or an equal str,
-// so a stale entry (a table freed and reused, a key deleted or moved by a rehash) just
-// misses. The one-byte hashes of names make their probe runs long; attribute and name
-// lookups repeat the same few keys, which this turns into one comparison.
-typedef struct _lookup_hint_t {
-    const ov_map_elem_t *table;
-    size_t slot;
-} lookup_hint_t;
-#define LOOKUP_HINTS_LOG2 (9)
-#define LOOKUP_HINTS (1 << LOOKUP_HINTS_LOG2)
-static lookup_hint_t lookup_hints[LOOKUP_HINTS];
+// Where a key was last found or stored, by (table, key). Only a hint: a hinted slot is used
+// only while it lies inside the table and holds the key itself or an equal str, so a wrong
+// hint (a table freed and another made at its address, a key deleted or moved by a rehash,
+// two keys sharing a tag) just misses. The one-byte hashes of names and strs make their probe
+// runs in big tables long; a hint turns a repeated look-up into one comparison. Keys found
+// within HINT_NEAR slots of their home need none and store none, so that the keys probing
+// finds at once (small ints, most names) leave the hints to those that need them.
+// Four ways per set, the newest first; an entry is a 16-bit tag and, above it, a 16-bit slot.
+#define LOOKUP_HINT_SETS_LOG2 (9)
+#define LOOKUP_HINT_WAYS (4)
+#define HINT_NEAR (2)
+#define HINT_NONE (SIZE_MAX)
+static uint32_t lookup_hints[1 << LOOKUP_HINT_SETS_LOG2][LOOKUP_HINT_WAYS];
 
-static inline lookup_hint_t *lookup_hint(const ov_map_elem_t *table, size_t hash) {
-    uint32_t h = (uint32_t)(((uintptr_t)table >> 3) ^ hash) * 0x9e3779b1u;
-    return &lookup_hints[h >> (32 - LOOKUP_HINTS_LOG2)];
+// A key's hint code: its set comes from the top bits, its tag from the low ones.
+static inline uint32_t hint_code(const void *table, uint32_t word) {
+    uint32_t h = ((uint32_t)(uintptr_t)table >> 3) ^ (word * 0x9e3779b1u);
+    h *= 0x85ebca6bu;
+    return h ^ (h >> 16);
+}
+
+static inline uint32_t *hint_set(uint32_t code) {
+    return lookup_hints[code >> (32 - LOOKUP_HINT_SETS_LOG2)];
+}
+
+// The hinted slot of a key if it is below limit, else HINT_NONE.
+static inline size_t hint_slot(uint32_t code, size_t limit) {
+    const uint32_t *set = hint_set(code);
+    for (size_t i = 0; i < LOOKUP_HINT_WAYS; i++) {
+        if ((uint16_t)(set[i] ^ code) == 0) {
+            size_t slot = set[i] >> 16;
+            return slot < limit ? slot : HINT_NONE;
+        }
+    }
+    return HINT_NONE;
+}
+
+// A key was found or stored at slot `at`, `dist` slots past its home.
+static inline void hint_note(uint32_t code, size_t at, size_t dist) {
+    if (dist < HINT_NEAR || at > UINT16_MAX) {
+        return;
+    }
+    uint32_t *set = hint_set(code);
+    size_t i = 0;
+    while (i < LOOKUP_HINT_WAYS - 1 && (uint16_t)(set[i] ^ code) != 0) {
+        i++;
+    }
+    // The key's own entry, or the oldest, goes; the ones before it move down a way.
+    for (; i > 0; i--) {
+        set[i] = set[i - 1];
+    }
+    set[0] = (uint32_t)at << 16 | (uint16_t)code;
+}
+
+static inline void hint_note_hashed(uint32_t code, size_t alloc, size_t pos, size_t at) {
+    hint_note(code, at, at >= pos ? at - pos : at + alloc - pos);
 }
 
 // What a str object's hint is keyed by: its one-byte hash alone would put every str of a
-// table into at most 255 hints, so its length and last bytes are folded in.
-static inline size_t str_hint_word(ov_obj_t key) {
+// table into at most 255 hints, so its length and bytes from its start, middle and end are
+// folded in.
+static inline uint32_t str_hint_word(ov_obj_t key) {
     const ov_obj_str_t *o = (const ov_obj_str_t *)key;
-    size_t n = o->len < 4 ? o->len : 4;
-    uint32_t tail = 0;
-    memcpy(&tail, o->data + o->len - n, n);
-    return obj_hash(key) ^ (o->len << 8) ^ (tail * 0x85ebca6bu);
+    size_t len = o->len;
+    const byte *d = o->data;
+    uint32_t a = 0, b = 0, c = 0;
+    if (len >= 4) {
+        memcpy(&a, d, 4);
+        memcpy(&b, d + len / 2 - 2, 4);
+        memcpy(&c, d + len - 4, 4);
+    } else if (len > 0) {
+        a = d[0] | (uint32_t)d[len / 2] << 8 | (uint32_t)d[len - 1] << 16;
+    }
+    return ((a * 0x9e3779b1u) ^ b) * 0x85ebca6bu ^ c ^ (uint32_t)len << 24 ^ (uint32_t)o->hash;
+}
+
+// The hint code of a key of kind KEY_SMALL_INT, KEY_QSTR or KEY_STR.
+static inline uint32_t key_hint_code(const void *table, ov_obj_t index, int kind) {
+    return hint_code(table, kind == KEY_STR ? str_hint_word(index) : (uint32_t)index);
+}
+
+// Keys that hints serve: those compared by their word or their text.
+static inline bool kind_has_hints(int kind) {
+    return kind == KEY_SMALL_INT || kind == KEY_QSTR || kind == KEY_STR;
+}
+
+// Whether the live key stored at a hinted slot is the key looked up.
+static inline bool hint_matches(ov_obj_t stored, ov_obj_t index, int kind) {
+    return stored == index || probe_compare(stored, index, kind, 0) == PROBE_EQUAL;
 }
 
 // The slot of a key found in a hashed table; a removal leaves a deleted-slot marker unless
@@ -327,33 +408,27 @@ static inline ov_map_elem_t *map_found(ov_map_t *map, ov_map_elem_t *table, size
     return slot;
 }
 
-// Puts a new key in slot of a hashed table, pos being its home slot.
+// Puts a new key in slot of a hashed table, pos being its home slot; code is its hint code.
+template <int KIND>
 static ov_map_elem_t *map_store_hashed(ov_map_t *map, ov_map_elem_t *table, size_t alloc, size_t pos,
-    ov_map_elem_t *slot, ov_obj_t key) {
+    ov_map_elem_t *slot, ov_obj_t key, uint32_t code) {
     size_t at = (size_t)(slot - table);
     probe_reach_note(table, alloc, pos, at);
+    if (kind_has_hints(KIND)) {
+        hint_note_hashed(code, alloc, pos, at);
+    }
     return map_store_new(map, slot, key);
 }
 
-// The hint slot of a key, hinted by its word (interned names, small ints) or, for a str
-// object, by its text; null for keys whose equality is the type's own.
-static inline lookup_hint_t *key_hint(const ov_map_elem_t *table, ov_obj_t index, int kind) {
-    if (kind == KEY_OTHER) {
-        return NULL;
-    }
-    return lookup_hint(table, kind == KEY_STR ? str_hint_word(index) : index);
-}
-
-// Whether the live key stored at a hinted slot is the key looked up.
-static inline bool hint_matches(ov_obj_t stored, ov_obj_t index, int kind) {
-    return stored == index || probe_compare(stored, index, kind, 0) == PROBE_EQUAL;
-}
-
 static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind, int kind) {
-    lookup_hint_t *hint = lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND ? NULL : key_hint(map->table, index, kind);
-    if (hint != NULL && hint->table == map->table && hint->slot < map->used
-        && hint_matches(map->table[hint->slot].key, index, kind)) {
-        return &map->table[hint->slot];
+    bool hinted = lookup_kind != OV_MAP_LOOKUP_REMOVE_IF_FOUND && kind_has_hints(kind);
+    uint32_t code = 0;
+    if (hinted) {
+        code = key_hint_code(map->table, index, kind);
+        size_t at = hint_slot(code, map->used);
+        if (at != HINT_NONE && hint_matches(map->table[at].key, index, kind)) {
+            return &map->table[at];
+        }
     }
     bool identity_only = kind == KEY_QSTR && map->all_keys_are_qstrs;
     // Indexed rather than walked by pointer: an __eq__ may resize the table.
@@ -361,8 +436,8 @@ static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_l
         ov_map_elem_t *elem = &map->table[i];
         if (identity_only ? elem->key == index : (keys_match(elem->key, index, kind, 0) && i < map->used)) {
             elem = &map->table[i];
-            if (hint != NULL) {
-                *hint = {map->table, i};
+            if (hinted) {
+                hint_note(code, i, i);
             }
             if (lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
                 ov_obj_t value = elem->value;
@@ -492,7 +567,7 @@ static E *first_unused_from(E *table, size_t alloc, size_t pos, size_t n) {
 // __eq__ or the growth of a full table): the caller then starts again.
 template <int KIND>
 static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t alloc, size_t pos, ov_obj_t index,
-    size_t hash, ov_map_lookup_kind_t lookup_kind, lookup_hint_t *hint, bool *restart) {
+    size_t hash, ov_map_lookup_kind_t lookup_kind, uint32_t code, bool *restart) {
     ov_map_elem_t *avail_slot = NULL;
     size_t window = probe_window(table, alloc);
     probe_walk_t<ov_map_elem_t> walk = probe_begin(table, alloc, pos, window);
@@ -505,8 +580,7 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
                     return NULL;
                 }
                 slot = avail_slot != NULL ? avail_slot : slot;
-                *hint = {table, (size_t)(slot - table)};
-                return map_store_hashed(map, table, alloc, pos, slot, index);
+                return map_store_hashed<KIND>(map, table, alloc, pos, slot, index, code);
             }
             if (stored == OV_OBJ_SENTINEL) {
                 if (avail_slot == NULL) {
@@ -530,7 +604,9 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
             }
         }
         size_t at = (size_t)(slot - table);
-        *hint = {table, at};
+        if (kind_has_hints(KIND) && lookup_kind != OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
+            hint_note_hashed(code, alloc, pos, at);
+        }
         return map_found(map, table, alloc, at, lookup_kind);
     }
     // No match within the window: the key is not in the table.
@@ -541,7 +617,7 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
         avail_slot = first_unused_from(table, alloc, (pos + window) % alloc, alloc - window);
     }
     if (avail_slot != NULL) {
-        return map_store_hashed(map, table, alloc, pos, avail_slot, index);
+        return map_store_hashed<KIND>(map, table, alloc, pos, avail_slot, index, code);
     }
     // Every slot holds a live key.
     ov_map_rehash(map);
@@ -568,7 +644,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
 
     for (;;) {
         // A user hash code runs before the table is read: it may replace the table.
-        size_t hash = kind == KEY_OTHER ? obj_hash(index) : 0;
+        size_t hash = obj_hash(index);
         // A key's equality may have replaced the table: never keep using one that was freed.
         ov_map_elem_t *table = map->table;
         size_t alloc = map->alloc;
@@ -579,21 +655,22 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
             ov_map_rehash(map);
             continue;
         }
-        size_t pos;
-        lookup_hint_t *hint = key_hint(table, index, kind);
-        if (hint == NULL) {
-            hint = lookup_hint(table, hash);
-        } else {
-            if (hint->table == table && hint->slot < alloc) {
-                pos = hint->slot;
-                ov_obj_t stored = table[pos].key;
+        size_t pos = hash < alloc ? hash : hash % alloc;  // names hash below 256: mostly no division
+        uint32_t code = 0;
+        if (kind_has_hints(kind)) {
+            // The key's own word in its home slot, then the slot it was last seen in.
+            if (table[pos].key == index) {
+                return map_found(map, table, alloc, pos, lookup_kind);
+            }
+            code = key_hint_code(table, index, kind);
+            size_t at = hint_slot(code, alloc);
+            if (at != HINT_NONE) {
+                ov_obj_t stored = table[at].key;
                 if (stored != OV_OBJ_NULL && stored != OV_OBJ_SENTINEL && hint_matches(stored, index, kind)) {
-                    return map_found(map, table, alloc, pos, lookup_kind);
+                    return map_found(map, table, alloc, at, lookup_kind);
                 }
             }
-            hash = obj_hash(index);
         }
-        pos = hash < alloc ? hash : hash % alloc;  // names hash below 256: mostly no division
         if (kind == KEY_QSTR && map->all_keys_are_qstrs && lookup_kind == OV_MAP_LOOKUP) {
             // A name among names (attributes, globals): only identity can match, and every
             // other live key is passed over.
@@ -601,7 +678,8 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
             ov_map_elem_t *slot;
             while ((slot = probe_next<KEY_IDENTITY>(&walk, index, 0)) != NULL) {
                 if (slot->key == index) {
-                    *hint = {table, (size_t)(slot - table)};
+                    size_t at = (size_t)(slot - table);
+                    hint_note_hashed(code, alloc, pos, at);
                     return slot;
                 }
                 if (slot->key == OV_OBJ_NULL) {
@@ -614,19 +692,19 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
         ov_map_elem_t *slot;
         switch (kind) {
             case KEY_SMALL_INT:
-                slot = map_probe<KEY_SMALL_INT>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                slot = map_probe<KEY_SMALL_INT>(map, table, alloc, pos, index, hash, lookup_kind, code, &restart);
                 break;
             case KEY_QSTR:
-                slot = map_probe<KEY_QSTR>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                slot = map_probe<KEY_QSTR>(map, table, alloc, pos, index, hash, lookup_kind, code, &restart);
                 break;
             case KEY_STR:
-                slot = map_probe<KEY_STR>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                slot = map_probe<KEY_STR>(map, table, alloc, pos, index, hash, lookup_kind, code, &restart);
                 break;
             case KEY_IDENTITY:
-                slot = map_probe<KEY_IDENTITY>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                slot = map_probe<KEY_IDENTITY>(map, table, alloc, pos, index, hash, lookup_kind, code, &restart);
                 break;
             default:
-                slot = map_probe<KEY_OTHER>(map, table, alloc, pos, index, hash, lookup_kind, hint, &restart);
+                slot = map_probe<KEY_OTHER>(map, table, alloc, pos, index, hash, lookup_kind, code, &restart);
                 break;
         }
         if (!restart) {
@@ -661,10 +739,33 @@ void ov_set_rehash(ov_set_t *set) {
     m_del(ov_obj_t, old_table, old_alloc);
 }
 
+// A key found at slot `at` of a set's table: removed (by the same rule as in maps) or kept.
+static inline ov_obj_t set_found(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t at, bool remove) {
+    ov_obj_t elem = table[at];
+    if (remove) {
+        set->used--;
+        table[at] = table[at + 1 == alloc ? 0 : at + 1] == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
+    }
+    return elem;
+}
+
+// Puts a new key in slot `at` of a set's table, pos being its home slot.
+template <int KIND>
+static ov_obj_t set_store(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t pos, size_t at, ov_obj_t index,
+    uint32_t code) {
+    probe_reach_note(table, alloc, pos, at);
+    if (kind_has_hints(KIND)) {
+        hint_note_hashed(code, alloc, pos, at);
+    }
+    set->used++;
+    table[at] = index;
+    return index;
+}
+
 // Probes a set's table from pos for a key of kind KIND; *restart as for map_probe.
 template <int KIND>
 static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t pos, ov_obj_t index, size_t hash,
-    bool add, bool remove, bool *restart) {
+    bool add, bool remove, uint32_t code, bool *restart) {
     ov_obj_t *avail_slot = NULL;
     size_t window = probe_window(table, alloc);
     probe_walk_t<ov_obj_t> walk = probe_begin(table, alloc, pos, window);
@@ -679,10 +780,7 @@ static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
                 if (avail_slot == NULL) {
                     avail_slot = slot;
                 }
-                probe_reach_note(table, alloc, pos, (size_t)(avail_slot - table));
-                set->used++;
-                *avail_slot = index;
-                return index;
+                return set_store<KIND>(set, table, alloc, pos, (size_t)(avail_slot - table), index, code);
             }
             if (elem == OV_OBJ_SENTINEL) {
                 if (avail_slot == NULL) {
@@ -705,12 +803,11 @@ static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
                 }
             }
         }
-        if (remove) {
-            size_t at = (size_t)(slot - table);
-            set->used--;
-            *slot = table[at + 1 == alloc ? 0 : at + 1] == OV_OBJ_NULL ? OV_OBJ_NULL : OV_OBJ_SENTINEL;
+        size_t at = (size_t)(slot - table);
+        if (kind_has_hints(KIND) && !remove) {
+            hint_note_hashed(code, alloc, pos, at);
         }
-        return elem;
+        return set_found(set, table, alloc, at, remove);
     }
     // No match within the window: the key is not in the set.
     if (!add) {
@@ -720,10 +817,7 @@ static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
         avail_slot = first_unused_from(table, alloc, (pos + window) % alloc, alloc - window);
     }
     if (avail_slot != NULL) {
-        probe_reach_note(table, alloc, pos, (size_t)(avail_slot - table));
-        set->used++;
-        *avail_slot = index;
-        return index;
+        return set_store<KIND>(set, table, alloc, pos, (size_t)(avail_slot - table), index, code);
     }
     ov_set_rehash(set);
     *restart = true;
@@ -746,20 +840,34 @@ ov_obj_t ov_set_lookup(ov_set_t *set, ov_obj_t index, ov_map_lookup_kind_t looku
         ov_obj_t *table = set->table;
         size_t alloc = set->alloc;
         size_t pos = hash < alloc ? hash : hash % alloc;
+        uint32_t code = 0;
+        if (kind_has_hints(kind)) {
+            if (table[pos] == index) {
+                return set_found(set, table, alloc, pos, remove);
+            }
+            code = key_hint_code(table, index, kind);
+            size_t at = hint_slot(code, alloc);
+            if (at != HINT_NONE) {
+                ov_obj_t stored = table[at];
+                if (stored != OV_OBJ_NULL && stored != OV_OBJ_SENTINEL && hint_matches(stored, index, kind)) {
+                    return set_found(set, table, alloc, at, remove);
+                }
+            }
+        }
         bool restart = false;
         ov_obj_t result;
         switch (kind) {
             case KEY_SMALL_INT:
-                result = set_probe<KEY_SMALL_INT>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                result = set_probe<KEY_SMALL_INT>(set, table, alloc, pos, index, hash, add, remove, code, &restart);
                 break;
             case KEY_QSTR:
-                result = set_probe<KEY_QSTR>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                result = set_probe<KEY_QSTR>(set, table, alloc, pos, index, hash, add, remove, code, &restart);
                 break;
             case KEY_STR:
-                result = set_probe<KEY_STR>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                result = set_probe<KEY_STR>(set, table, alloc, pos, index, hash, add, remove, code, &restart);
                 break;
             default:
-                result = set_probe<KEY_OTHER>(set, table, alloc, pos, index, hash, add, remove, &restart);
+                result = set_probe<KEY_OTHER>(set, table, alloc, pos, index, hash, add, remove, code, &restart);
                 break;
         }
         if (!restart) {
