@@ -270,6 +270,58 @@ ov_obj_t ov_obj_new_bytes_from_vstr(vstr_t *vstr) {
     return new_from_vstr(&ov_type_bytes, vstr, vstr->len);
 }
 
+// ---- Builders ----------------------------------------------------------------------------------
+
+static void builder_print_strn(void *data, const char *str, size_t len) {
+    ov_str_builder_add((ov_str_builder_t *)data, str, len);
+}
+
+void ov_str_builder_init(ov_str_builder_t *b) {
+    vstr_init_fixed_buf(&b->vstr, sizeof(b->stack), b->stack);
+    b->print.data = b;
+    b->print.print_strn = builder_print_strn;
+}
+
+void ov_str_builder_add_slow(ov_str_builder_t *b, const char *str, size_t len) {
+    if (b->vstr.fixed_buf) {
+        // Move to the heap, with the room the growth of a vstr would give.
+        size_t used = b->vstr.len;
+        size_t need;
+        if (__builtin_add_overflow(used, len, &need) || need > SIZE_MAX - 32) {
+            m_malloc_fail(SIZE_MAX);
+        }
+        vstr_init(&b->vstr, (need & ~(size_t)7) + 24);
+        memcpy(b->vstr.buf, b->stack, used);
+        b->vstr.len = used;
+    }
+    vstr_add_strn(&b->vstr, str, len);
+}
+
+ov_obj_t ov_str_builder_finish(ov_str_builder_t *b, const ov_obj_type_t *type, bool valid_utf8) {
+    vstr_t *v = &b->vstr;
+    if (!v->fixed_buf) {
+        if (type == &ov_type_str) {
+            return valid_utf8 ? ov_obj_new_str_from_utf8_vstr(v) : ov_obj_new_str_from_vstr(v);
+        }
+        if (type == &ov_type_bytes) {
+            return ov_obj_new_bytes_from_vstr(v);
+        }
+        ov_obj_t r = ov_obj_new_bytearray(v->len, v->buf);
+        vstr_clear(v);
+        return r;
+    }
+    size_t len = v->len;
+    v->len = 0;
+    if (type == &ov_type_str) {
+        // The check also finds an all-ASCII text, whose count of code points is then known.
+        return ov_obj_new_str(b->stack, len);
+    }
+    if (type == &ov_type_bytes) {
+        return ov_obj_new_bytes((const byte *)b->stack, len);
+    }
+    return ov_obj_new_bytearray(len, b->stack);
+}
+
 // ---- Accessors ---------------------------------------------------------------------------------
 
 ov_obj_t ov_str_unwrap(ov_obj_t o) {
@@ -448,11 +500,10 @@ ov_obj_t ov_obj_str_make_new(const ov_obj_type_t *type_in, size_t n_args, size_t
         if (ov_obj_is_str(args[0])) {
             return args[0];
         }
-        vstr_t vstr;
-        ov_print_t print;
-        vstr_init_print(&vstr, 16, &print);
-        ov_obj_print_helper(&print, args[0], PRINT_STR);
-        return ov_obj_new_str_from_vstr(&vstr);
+        ov_str_builder_t b;
+        ov_str_builder_init(&b);
+        ov_obj_print_helper(&b.print, args[0], PRINT_STR);
+        return ov_str_builder_finish(&b, &ov_type_str, false);
     }
     // str(bytes-like, encoding[, errors]): always UTF-8.
     if (ov_obj_is_type(args[0], &ov_type_bytes)) {
@@ -1247,18 +1298,10 @@ static ov_obj_t str_format(size_t n_args, const ov_obj_t *args, ov_map_t *kwargs
     const ov_obj_type_t *type = self_family(args[0]);
     size_t len;
     const byte *fmt = ov_str_self_data(args[0], &len);
-    vstr_t vstr;
-    vstr_init(&vstr, len + 16);
-    ov_obj_str_format_helper(&vstr, fmt, len, n_args - 1, args + 1, kwargs);
-    if (is_str_type(type)) {
-        return ov_obj_new_str_from_vstr(&vstr);
-    }
-    if (type == &ov_type_bytes) {
-        return ov_obj_new_bytes_from_vstr(&vstr);
-    }
-    ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
-    vstr_clear(&vstr);
-    return r;
+    ov_str_builder_t b;
+    ov_str_builder_init(&b);
+    ov_obj_str_format_print(&b.print, fmt, len, n_args - 1, args + 1, kwargs);
+    return ov_str_builder_finish(&b, type, false);
 }
 OV_DEFINE_CONST_FUN_OBJ_KW(ov_str_format_obj, 1, str_format);
 

@@ -30,6 +30,37 @@ ov_obj_str_t *ov_str_alloc(const ov_obj_type_t *type, size_t len);
 // blocks are given back); otherwise the hash is stored. charlen may be OV_STR_CHARLEN_UNKNOWN.
 ov_obj_t ov_str_finish(ov_obj_str_t *o, size_t charlen);
 
+// A text being built, as by a vstr, that stays in a buffer on the caller's stack until it
+// outgrows it: most formatted texts are short, and so need no buffer of their own in the
+// heap before their object is made. It must not be copied (the vstr points into it).
+#define OV_STR_BUILDER_STACK (96)
+typedef struct _ov_str_builder_t {
+    vstr_t vstr;  // a fixed buffer over `stack` until the text spills into the heap
+    ov_print_t print;  // a sink appending to the builder
+    char stack[OV_STR_BUILDER_STACK];
+} ov_str_builder_t;
+
+void ov_str_builder_init(ov_str_builder_t *b);
+void ov_str_builder_add_slow(ov_str_builder_t *b, const char *str, size_t len);
+static inline void ov_str_builder_add(ov_str_builder_t *b, const char *str, size_t len) {
+    if (len <= b->vstr.alloc - b->vstr.len) {
+        memcpy(b->vstr.buf + b->vstr.len, str, len);
+        b->vstr.len += len;
+    } else {
+        ov_str_builder_add_slow(b, str, len);
+    }
+}
+static inline void ov_str_builder_add_byte(ov_str_builder_t *b, byte c) {
+    if (b->vstr.len < b->vstr.alloc) {
+        b->vstr.buf[b->vstr.len++] = (char)c;
+    } else {
+        ov_str_builder_add_slow(b, (const char *)&c, 1);
+    }
+}
+// The built text as a new object of type (str, bytes or bytearray). A str is checked to be
+// UTF-8 unless valid_utf8 says it is. The builder is left empty.
+ov_obj_t ov_str_builder_finish(ov_str_builder_t *b, const ov_obj_type_t *type, bool valid_utf8);
+
 // Code points of a str (bytes of anything else), counted once per heap string.
 size_t ov_str_obj_charlen(ov_obj_t s);
 
@@ -158,6 +189,9 @@ extern const ov_rom_obj_static_class_method_t ov_bytes_fromhex_obj;
 ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fmt_len, ov_obj_t args);
 // str.format: appends the formatted text to vstr.
 void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, size_t n_args,
+    const ov_obj_t *args, ov_map_t *kwargs);
+// The same, printing the text to a sink.
+void ov_obj_str_format_print(const ov_print_t *print, const byte *fmt, size_t fmt_len, size_t n_args,
     const ov_obj_t *args, ov_map_t *kwargs);
 
 // Code-point aware parts of str (py/objstrunicode.cpp).

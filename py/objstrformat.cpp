@@ -148,12 +148,18 @@ static void print_text_field(const ov_print_t *print, const byte *s, size_t len,
 // The printed form of an object as a text field.
 static void print_obj_field(const ov_print_t *print, ov_obj_t arg, ov_print_kind_t kind, bool unicode, int flags,
     char fill, int width, int prec) {
-    vstr_t text;
-    ov_print_t text_print;
-    vstr_init_print(&text, 16, &text_print);
-    ov_obj_print_helper(&text_print, arg, kind);
-    print_text_field(print, (const byte *)text.buf, text.len, unicode, flags, fill, width, prec);
-    vstr_clear(&text);
+    if (kind == PRINT_STR && ov_obj_is_str(arg)) {
+        GET_STR_DATA_LEN(arg, d, l);
+        print_text_field(print, d, l, unicode, flags, fill, width, prec);
+        return;
+    }
+    ov_str_builder_t text;
+    ov_str_builder_init(&text);
+    ov_obj_print_helper(&text.print, arg, kind);
+    print_text_field(print, (const byte *)text.vstr.buf, text.vstr.len, unicode, flags, fill, width, prec);
+    if (!text.vstr.fixed_buf) {
+        vstr_clear(&text.vstr);
+    }
 }
 
 // The UTF-8 text of code point c; ValueError outside the Unicode range, as chr() does.
@@ -242,9 +248,9 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
     }
     size_t arg_i = 0;
 
-    vstr_t vstr;
-    ov_print_t print;
-    vstr_init_print(&vstr, fmt_len + 16, &print);
+    ov_str_builder_t out;
+    ov_str_builder_init(&out);
+    const ov_print_t &print = out.print;
     const byte *str = fmt;
     const byte *top = fmt + fmt_len;
     while (str < top) {
@@ -253,14 +259,14 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
             while (str < top && *str != '%') {
                 str++;
             }
-            vstr_add_strn(&vstr, (const char *)run, (size_t)(str - run));
+            ov_str_builder_add(&out, (const char *)run, (size_t)(str - run));
             continue;
         }
         if (++str >= top) {
             ov_raise_ValueError(OV_ERROR_TEXT("incomplete format"));
         }
         if (*str == '%') {
-            vstr_add_byte(&vstr, '%');
+            ov_str_builder_add_byte(&out, '%');
             str++;
             continue;
         }
@@ -409,15 +415,7 @@ ov_obj_t ov_obj_str_modulo(const ov_obj_type_t *type, const byte *fmt, size_t fm
     if (dict == OV_OBJ_NULL && arg_i != n_args) {
         ov_raise_TypeError(OV_ERROR_TEXT("format string didn't convert all arguments"));
     }
-    if (is_bytes) {
-        if (type == &ov_type_bytes) {
-            return ov_obj_new_bytes_from_vstr(&vstr);
-        }
-        ov_obj_t r = ov_obj_new_bytearray(vstr.len, vstr.buf);
-        vstr_clear(&vstr);
-        return r;
-    }
-    return ov_obj_new_str_from_vstr(&vstr);
+    return ov_str_builder_finish(&out, is_bytes ? type : &ov_type_str, false);
 }
 
 // ---- Field specifications -------------------------------------------------------------------------
@@ -623,11 +621,10 @@ static ov_obj_t text_of(ov_obj_t arg, ov_print_kind_t kind) {
     if (kind == PRINT_STR && ov_obj_is_str(arg)) {
         return arg;
     }
-    vstr_t vstr;
-    ov_print_t print;
-    vstr_init_print(&vstr, 16, &print);
-    ov_obj_print_helper(&print, arg, kind);
-    return ov_obj_new_str_from_utf8_vstr(&vstr);
+    ov_str_builder_t b;
+    ov_str_builder_init(&b);
+    ov_obj_print_helper(&b.print, arg, kind);
+    return ov_str_builder_finish(&b, &ov_type_str, true);
 }
 
 // ---- str.format ------------------------------------------------------------------------------------
@@ -650,27 +647,22 @@ static const byte *field_end(const byte *s, const byte *top) {
     return nullptr;
 }
 
-static void vstr_print_strn(void *data, const char *str, size_t len) {
-    vstr_add_strn((vstr_t *)data, str, len);
-}
-
 // Automatic field numbering is shared by the fields nested in a spec.
 typedef struct {
     ov_int_t auto_index;  // next automatic index; -1 once a field was numbered manually
     bool auto_used;
 } format_state_t;
 
-static void format_helper(format_state_t *st, vstr_t *vstr, const byte *fmt, size_t fmt_len, size_t n_args,
+static void format_helper(format_state_t *st, const ov_print_t *print, const byte *fmt, size_t fmt_len, size_t n_args,
     const ov_obj_t *args, ov_map_t *kwargs) {
     OV_STACK_CHECK();  // specs may nest fields in fields
-    ov_print_t print = {vstr, vstr_print_strn};
     const byte *s = fmt;
     const byte *top = fmt + fmt_len;
     while (s < top) {
         byte c = *s;
         if (c == '}') {
             if (s + 1 < top && s[1] == '}') {
-                vstr_add_byte(vstr, '}');
+                print->print_strn(print->data, "}", 1);
                 s += 2;
                 continue;
             }
@@ -681,11 +673,11 @@ static void format_helper(format_state_t *st, vstr_t *vstr, const byte *fmt, siz
             while (s < top && *s != '{' && *s != '}') {
                 s++;
             }
-            vstr_add_strn(vstr, (const char *)run, (size_t)(s - run));
+            print->print_strn(print->data, (const char *)run, (size_t)(s - run));
             continue;
         }
         if (s + 1 < top && s[1] == '{') {
-            vstr_add_byte(vstr, '{');
+            print->print_strn(print->data, "{", 1);
             s += 2;
             continue;
         }
@@ -763,26 +755,43 @@ static void format_helper(format_state_t *st, vstr_t *vstr, const byte *fmt, siz
             arg = text_of(arg, conversion == 'r' ? PRINT_REPR : PRINT_STR);
         }
         if (spec_len == 0) {
-            ov_obj_print_helper(&print, arg, PRINT_STR);
+            if (ov_obj_is_str(arg)) {
+                GET_STR_DATA_LEN(arg, d, l);
+                print->print_strn(print->data, (const char *)d, l);
+            } else {
+                ov_obj_print_helper(print, arg, PRINT_STR);
+            }
         } else {
             // Nested fields inside the format field are formatted first.
             bool nested = memchr(spec, '{', spec_len) != nullptr;
             if (nested) {
-                vstr_t spec_vstr;
-                vstr_init(&spec_vstr, spec_len + 8);
-                format_helper(st, &spec_vstr, spec, spec_len, n_args, args, kwargs);
-                format_with_spec(&print, arg, (const byte *)spec_vstr.buf, spec_vstr.len);
-                vstr_clear(&spec_vstr);
+                ov_str_builder_t spec_text;
+                ov_str_builder_init(&spec_text);
+                format_helper(st, &spec_text.print, spec, spec_len, n_args, args, kwargs);
+                format_with_spec(print, arg, (const byte *)spec_text.vstr.buf, spec_text.vstr.len);
+                if (!spec_text.vstr.fixed_buf) {
+                    vstr_clear(&spec_text.vstr);
+                }
             } else {
-                format_with_spec(&print, arg, spec, spec_len);
+                format_with_spec(print, arg, spec, spec_len);
             }
         }
         s = end + 1;
     }
 }
 
+void ov_obj_str_format_print(const ov_print_t *print, const byte *fmt, size_t fmt_len, size_t n_args,
+    const ov_obj_t *args, ov_map_t *kwargs) {
+    format_state_t st = {0, false};
+    format_helper(&st, print, fmt, fmt_len, n_args, args, kwargs);
+}
+
+static void vstr_print_strn(void *data, const char *str, size_t len) {
+    vstr_add_strn((vstr_t *)data, str, len);
+}
+
 void ov_obj_str_format_helper(vstr_t *vstr, const byte *fmt, size_t fmt_len, size_t n_args, const ov_obj_t *args,
     ov_map_t *kwargs) {
-    format_state_t st = {0, false};
-    format_helper(&st, vstr, fmt, fmt_len, n_args, args, kwargs);
+    ov_print_t print = {vstr, vstr_print_strn};
+    ov_obj_str_format_print(&print, fmt, fmt_len, n_args, args, kwargs);
 }
