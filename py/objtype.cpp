@@ -191,23 +191,28 @@ static class_cache_entry_t class_cache[1 << CLASS_CACHE_BITS];
 static uint16_t class_cache_epoch = 1;
 
 // The attribute look-ups of instances of user classes: what a (class, name) pair answered
-// last, in one place picked by a single hash. Either the slot of the instance's member table
-// where the name was found (instances of a class mostly hold their members in the same
-// slots: the hit is checked against the instance's own table, so a slot that holds anything
-// else just misses), or what the class walk found, valid in the epoch that found it (which
-// also keeps a class made at a freed one's address from using it).
+// last, in one place picked by a single hash. Either the slots of the instance's member table
+// where the name was found last and the time before (instances of a class mostly hold their
+// members in the same slots, but a class's first instance grew its table step by step and
+// placed them differently: a hit is checked against the instance's own table, so a slot that
+// holds anything else just misses), or what the class walk found, valid in the epoch that
+// found it (which also keeps a class made at a freed one's address from using it).
 typedef struct _attr_cache_entry_t {
     const ov_obj_type_t *type;
     ov_obj_t key;     // the name, as a map key
     ov_obj_t member;  // the classes' answer, or null for an instance member
-    uint16_t epoch;   // of the classes' answer
-    uint16_t slot;    // of the instance member
+    union {
+        uint16_t epoch;       // of the classes' answer
+        uint16_t slot_before; // of the instance member
+    };
+    uint16_t slot;  // of the instance member
 } attr_cache_entry_t;
 #define ATTR_CACHE_BITS (8)
 static attr_cache_entry_t attr_cache[1 << ATTR_CACHE_BITS];
 
 static inline attr_cache_entry_t *attr_cache_entry(const ov_obj_type_t *type, ov_obj_t key) {
-    return &attr_cache[(((uint32_t)(uintptr_t)type ^ (uint32_t)key) * 0x9e3779b1u) >> (32 - ATTR_CACHE_BITS)];
+    uint32_t h = ((uint32_t)(uintptr_t)type * 0x9e3779b1u) ^ ((uint32_t)key * 0x85ebca77u);
+    return &attr_cache[h >> (32 - ATTR_CACHE_BITS)];
 }
 
 static void class_cache_new_epoch(void) {
@@ -331,21 +336,38 @@ static inline ov_obj_instance_t *plain_instance(ov_obj_t obj) {
     return is_plain_type(self->base.type) ? self : nullptr;
 }
 
-// The member slot that the cache entry names, when it holds the name in this instance.
-static inline ov_map_elem_t *attr_cache_member(const attr_cache_entry_t *e, ov_obj_instance_t *self) {
-    if (e->member != OV_OBJ_NULL || e->slot >= self->members.alloc) {
+// The instance's member at the slot, when it is the name looked up.
+static inline ov_map_elem_t *member_at(ov_obj_instance_t *self, size_t slot, ov_obj_t key) {
+    if (slot >= self->members.alloc) {
         return nullptr;
     }
-    ov_map_elem_t *elem = &self->members.table[e->slot];
-    return elem->key == e->key ? elem : nullptr;
+    ov_map_elem_t *elem = &self->members.table[slot];
+    return elem->key == key ? elem : nullptr;
+}
+
+// The member of the instance that the cache entry (of its class and the name) expects, or null.
+static inline ov_map_elem_t *attr_cache_member(const attr_cache_entry_t *e, ov_obj_instance_t *self) {
+    return e->member == OV_OBJ_NULL ? member_at(self, e->slot, e->key) : nullptr;
+}
+
+// The member of the instance at the slot where the entry found it the time before.
+static inline ov_map_elem_t *attr_cache_member_before(const attr_cache_entry_t *e, const ov_obj_type_t *type,
+    ov_obj_t key, ov_obj_instance_t *self) {
+    if (e->type != type || e->key != key || e->member != OV_OBJ_NULL) {
+        return nullptr;
+    }
+    return member_at(self, e->slot_before, key);
 }
 
 static inline void attr_cache_note_member(attr_cache_entry_t *e, const ov_obj_type_t *type, ov_obj_t key,
     const ov_obj_instance_t *self, const ov_map_elem_t *elem) {
     size_t slot = (size_t)(elem - self->members.table);
-    if (slot <= UINT16_MAX) {
-        *e = {type, key, OV_OBJ_NULL, 0, (uint16_t)slot};
+    if (slot > UINT16_MAX) {
+        return;
     }
+    bool same = e->type == type && e->key == key && e->member == OV_OBJ_NULL;
+    attr_cache_entry_t n = {type, key, OV_OBJ_NULL, {same ? e->slot : (uint16_t)slot}, (uint16_t)slot};
+    *e = n;
 }
 
 bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
@@ -357,6 +379,10 @@ bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) 
     attr_cache_entry_t *e = attr_cache_entry(self->base.type, key);
     ov_map_elem_t *elem;
     if (e->type != self->base.type || e->key != key || (elem = attr_cache_member(e, self)) == nullptr) {
+        if ((elem = attr_cache_member_before(e, self->base.type, key, self)) != nullptr) {
+            elem->value = value;
+            return true;
+        }
         elem = ov_obj_instance_member(self, attr);
         if (elem == nullptr) {
             return false;
@@ -389,7 +415,13 @@ static OV_NOINLINE bool load_method_refill(ov_obj_instance_t *self, qstr attr, o
     }
     const ov_obj_type_t *type = self->base.type;
     ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
-    ov_map_elem_t *elem = ov_obj_instance_may_hold(attr) ? ov_obj_instance_member(self, attr) : nullptr;
+    ov_map_elem_t *elem = attr_cache_member_before(e, type, key, self);
+    if (elem != nullptr) {
+        dest[0] = elem->value;
+        dest[1] = OV_OBJ_NULL;
+        return true;
+    }
+    elem = ov_obj_instance_may_hold(attr) ? ov_obj_instance_member(self, attr) : nullptr;
     if (elem != nullptr) {
         attr_cache_note_member(e, type, key, self, elem);
         dest[0] = elem->value;
@@ -400,7 +432,7 @@ static OV_NOINLINE bool load_method_refill(ov_obj_instance_t *self, qstr attr, o
     if (entry == nullptr || entry->member == OV_OBJ_NULL) {
         return false;
     }
-    *e = {type, key, entry->member, class_cache_epoch, 0};
+    *e = {type, key, entry->member, {class_cache_epoch}, 0};
     bind_class_member(OV_OBJ_FROM_PTR(self), type, entry->member, dest);
     return true;
 }
