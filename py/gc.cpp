@@ -357,11 +357,117 @@ static inline void take_blocks(byte *table, size_t start, size_t n) {
     }
 }
 
+// The first free block at or after table byte `from` of the area, or SIZE_MAX.
+static inline size_t find_free_block(const ov_state_mem_area_t *area, size_t from) {
+    const byte *table = area->gc_alloc_table_start;
+    size_t len = area->gc_alloc_table_byte_len;
+    size_t i = from;
+    for (; i + 4 <= len; i += 4) {
+        uint32_t used = used_pairs(load_word(table + i));
+        if (used != PAIRS_LOW) {
+            return i * BLOCKS_PER_ATB + (size_t)__builtin_ctz(~used & PAIRS_LOW) / 2;
+        }
+    }
+    for (; i < len; i++) {
+        uint32_t used = used_pairs(table[i]);
+        if (used != 0x55) {
+            return i * BLOCKS_PER_ATB + (size_t)__builtin_ctz(~used & 0x55) / 2;
+        }
+    }
+    return SIZE_MAX;
+}
+
+// The new allocation of blocks start .. end (already marked in the allocation table):
+// the area's bounds and figures, zeroed memory, its finaliser and collect bits.
+static OV_ALWAYSINLINE inline void *finish_alloc(ov_state_mem_area_t *area, size_t start_block, size_t end_block,
+    unsigned int alloc_flags) {
+    if (end_block > area->gc_last_used_block) {
+        area->gc_last_used_block = end_block;
+    }
+    size_t n_blocks = end_block - start_block + 1;
+    note_blocks_taken(n_blocks);
+    void *ret = PTR_FROM_BLOCK(area, start_block);
+    // The usual small objects get a fixed-size clear, which needs no call.
+    if (n_blocks == 1) {
+        memset(ret, 0, BYTES_PER_BLOCK);
+    } else if (n_blocks == 2) {
+        memset(ret, 0, 2 * BYTES_PER_BLOCK);
+    } else {
+        memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+    }
+    byte bit = (byte)(1 << (start_block & 7));
+    if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
+        area->gc_finaliser_table_start[start_block / 8] |= bit;
+    }
+    byte *collect = &area->gc_collect_table_start[start_block / 8];
+    *collect = (byte)((*collect & ~bit) | ((alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) ? 0 : bit));
+    return ret;
+}
+
+// A one-block allocation in the areas as they are (no collection, no growth), or null.
+static OV_ALWAYSINLINE inline void *alloc_one_in_areas(unsigned int alloc_flags) {
+    for (ov_state_mem_area_t *area = OV_STATE_MEM(gc_last_free_area); area != NULL; area = area->next) {
+        size_t block = find_free_block(area, area->gc_last_free_atb_index);
+        if (block == SIZE_MAX) {
+            area->gc_last_free_atb_index = (area->gc_alloc_table_byte_len + 1) / BLOCKS_PER_ATB;
+            continue;
+        }
+        OV_STATE_MEM(gc_last_free_area) = area;
+        area->gc_last_free_atb_index = (block + 1) / BLOCKS_PER_ATB;
+        area->gc_alloc_table_start[block / BLOCKS_PER_ATB] |= (byte)(AT_HEAD << ATB_SHIFT(block));
+        return finish_alloc(area, block, block, alloc_flags);
+    }
+    return NULL;
+}
+
+// An allocation of n blocks in the areas as they are (no collection, no growth), or null.
+static void *alloc_in_areas(size_t n_blocks, unsigned int alloc_flags) {
+    if (n_blocks == 1) {
+        return alloc_one_in_areas(alloc_flags);
+    }
+    for (ov_state_mem_area_t *area = OV_STATE_MEM(gc_last_free_area); area != NULL; area = area->next) {
+        size_t end_block = find_free_run(area, area->gc_last_free_atb_index, n_blocks);
+        if (end_block == SIZE_MAX) {
+            continue;
+        }
+        size_t start_block = end_block - n_blocks + 1;
+        take_blocks(area->gc_alloc_table_start, start_block, n_blocks);
+        return finish_alloc(area, start_block, end_block, alloc_flags);
+    }
+    return NULL;
+}
+
+static inline bool may_collect(unsigned int alloc_flags) {
+    return OV_STATE_MEM(gc_auto_collect_enabled) && !(alloc_flags & GC_ALLOC_FLAG_NO_COLLECTION);
+}
+
+// No area had room: collect (when allowed) and try again, then grow the heap by one area
+// and try once more.
+OV_NOINLINE static void *gc_alloc_slow(size_t n_blocks, unsigned int alloc_flags) {
+    bool collected = !may_collect(alloc_flags);
+    bool added = false;
+    for (;;) {
+        if (!collected) {
+            gc_collect();
+            collected = true;
+        } else if (added || !gc_try_add_area(n_blocks)) {
+            return NULL;
+        } else {
+            added = true;
+        }
+        void *ret = alloc_in_areas(n_blocks, alloc_flags);
+        if (ret != NULL) {
+            return ret;
+        }
+    }
+}
+
 void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
-    size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
-    if (n_blocks == 0 || n_bytes > SIZE_MAX - BYTES_PER_BLOCK) {
+    // Zero bytes, or so many that the block count would overflow: nothing.
+    if (OV_UNLIKELY(n_bytes - 1 >= SIZE_MAX - BYTES_PER_BLOCK)) {
         return NULL;
     }
+    size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
     if (OV_STATE_MEM(gc_last_free_area) == NULL) {
         ov_port_core_fault(OV_SAFE_MODE_GC_ALLOC_OUTSIDE_VM);
     }
@@ -374,65 +480,16 @@ void *gc_alloc(size_t n_bytes, unsigned int alloc_flags) {
         return NULL;
     }
 #endif
-    bool may_collect = OV_STATE_MEM(gc_auto_collect_enabled) && !(alloc_flags & GC_ALLOC_FLAG_NO_COLLECTION);
 #if OV_GC_STRESS
-    if (may_collect && gc_alloc_possible()) {
+    if (may_collect(alloc_flags) && gc_alloc_possible()) {
         gc_collect();
     }
 #endif
-    bool collected = !may_collect;
-    bool added = false;
-
-    for (;;) {
-        for (ov_state_mem_area_t *area = OV_STATE_MEM(gc_last_free_area); area != NULL; area = area->next) {
-            size_t end_block = find_free_run(area, area->gc_last_free_atb_index, n_blocks);
-            if (end_block == SIZE_MAX) {
-                if (n_blocks == 1) {
-                    area->gc_last_free_atb_index = (area->gc_alloc_table_byte_len + 1) / BLOCKS_PER_ATB;
-                }
-                continue;
-            }
-            size_t start_block = end_block - n_blocks + 1;
-            if (n_blocks == 1) {
-                OV_STATE_MEM(gc_last_free_area) = area;
-                area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
-            }
-            if (end_block > area->gc_last_used_block) {
-                area->gc_last_used_block = end_block;
-            }
-            take_blocks(area->gc_alloc_table_start, start_block, n_blocks);
-            note_blocks_taken(n_blocks);
-            void *ret = PTR_FROM_BLOCK(area, start_block);
-            // The usual small objects get a fixed-size clear, which needs no call.
-            if (n_blocks == 1) {
-                memset(ret, 0, BYTES_PER_BLOCK);
-            } else if (n_blocks == 2) {
-                memset(ret, 0, 2 * BYTES_PER_BLOCK);
-            } else {
-                memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
-            }
-            byte bit = (byte)(1 << (start_block & 7));
-            if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
-                area->gc_finaliser_table_start[start_block / 8] |= bit;
-            }
-            byte *collect = &area->gc_collect_table_start[start_block / 8];
-            if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
-                *collect &= (byte)~bit;
-            } else {
-                *collect |= bit;
-            }
-            return ret;
-        }
-        if (!collected) {
-            gc_collect();
-            collected = true;
-            continue;
-        }
-        if (added || !gc_try_add_area(n_blocks)) {
-            return NULL;
-        }
-        added = true;
+    void *ret = n_blocks == 1 ? alloc_one_in_areas(alloc_flags) : alloc_in_areas(n_blocks, alloc_flags);
+    if (OV_LIKELY(ret != NULL)) {
+        return ret;
     }
+    return gc_alloc_slow(n_blocks, alloc_flags);
 }
 
 // Head block of an allocation starting exactly at ptr, or SIZE_MAX.
