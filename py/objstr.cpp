@@ -42,11 +42,28 @@ ov_obj_str_t *ov_str_alloc(const ov_obj_type_t *type, size_t len) {
     return &o->str;
 }
 
+// The interned string with this text, or 0; *hash is the text's hash, or 0 (not computed yet)
+// for a long text. A long text is hashed when its hash is first asked for, as most long texts
+// (lines being built, file contents) never are, and is looked up among the interned strings
+// only when some interned name has its length.
+static qstr find_interned(const byte *data, size_t len, size_t *hash) {
+    if (len >= OV_STR_LAZY_HASH_LEN && !qstr_len_in_use(len)) {
+        *hash = 0;
+        return 0;
+    }
+    return qstr_find_strn_hashed((const char *)data, len, hash);
+}
+
+// The hash a new bytes object starts with: computed now for a short one, on first use otherwise.
+static size_t bytes_hash(const byte *data, size_t len) {
+    return len >= OV_STR_LAZY_HASH_LEN ? 0 : qstr_compute_hash(data, len);
+}
+
 ov_obj_t ov_str_finish(ov_obj_str_t *o, size_t charlen) {
     size_t hash;
     ov_obj_str_inline_t *in = ov_str_inline(o);
     if (o->base.type == &ov_type_str) {
-        qstr q = qstr_find_strn_hashed((const char *)o->data, o->len, &hash);
+        qstr q = find_interned(o->data, o->len, &hash);
         if (q != 0) {
             if (in == nullptr) {
                 m_free((void *)o->data);
@@ -55,7 +72,7 @@ ov_obj_t ov_str_finish(ov_obj_str_t *o, size_t charlen) {
             return OV_OBJ_NEW_QSTR(q);
         }
     } else {
-        hash = qstr_compute_hash(o->data, o->len);
+        hash = bytes_hash(o->data, o->len);
         charlen = o->len;
     }
     o->hash = hash;
@@ -113,12 +130,12 @@ static size_t add_charlen(size_t a, size_t b) {
 static ov_obj_t new_str_copy(const ov_obj_type_t *type, const byte *data, size_t len, size_t charlen) {
     size_t hash;
     if (type == &ov_type_str) {
-        qstr q = qstr_find_strn_hashed((const char *)data, len, &hash);
+        qstr q = find_interned(data, len, &hash);
         if (q != 0) {
             return OV_OBJ_NEW_QSTR(q);
         }
     } else {
-        hash = qstr_compute_hash(data, len);
+        hash = bytes_hash(data, len);
         charlen = len;
     }
     ov_obj_str_t *o = ov_str_alloc(type, len);
@@ -135,7 +152,7 @@ ov_obj_t ov_obj_new_str_copy(const ov_obj_type_t *type, const byte *data, size_t
     ov_obj_str_t *o = ov_str_alloc(type, len);
     if (data != nullptr) {
         memcpy((byte *)o->data, data, len);
-        o->hash = qstr_compute_hash(data, len);
+        o->hash = bytes_hash(data, len);
     }
     // Without data the zeros are for the caller to fill: hash and count come on first use.
     return OV_OBJ_FROM_PTR(o);

@@ -18,6 +18,10 @@ typedef struct _ov_obj_str_inline_t {
 
 #define OV_STR_CHARLEN_UNKNOWN ((size_t)-1)
 
+// Heap strings of at least this many bytes are hashed when the hash is first needed (a hash
+// of 0 in the record means not yet), shorter ones when they are made.
+#define OV_STR_LAZY_HASH_LEN (32)
+
 static inline ov_obj_str_inline_t *ov_str_inline(const ov_obj_str_t *o) {
     const ov_obj_str_inline_t *s = (const ov_obj_str_inline_t *)o;
     return o->data == s->bytes ? (ov_obj_str_inline_t *)s : nullptr;

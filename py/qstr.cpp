@@ -96,6 +96,41 @@ static constexpr static_index_t build_static_index() {
 
 static constexpr static_index_t static_index = build_static_index();
 
+// The lengths that interned names have, one bit each: most texts that strings are made of
+// are longer than any name, and need neither hashing nor a search to be found not interned.
+#define LEN_WORDS ((OV_QSTRING_MAX_LEN + 32) / 32)
+struct len_bits_t {
+    uint32_t w[LEN_WORDS];
+};
+
+static constexpr len_bits_t build_static_len_bits() {
+    constexpr size_t lens[] = {
+#define QDEF(id, text) sizeof(text) - 1,
+#include "genhdr/qstrdefs.generated.h"
+#undef QDEF
+    };
+    len_bits_t bits{};
+    for (size_t len : lens) {
+        bits.w[len / 32] |= 1u << (len % 32);
+    }
+    return bits;
+}
+
+static constexpr len_bits_t static_len_bits = build_static_len_bits();
+static len_bits_t len_bits;  // the built-in lengths and those of the run-time names
+
+static inline void len_bits_add(size_t len) {
+    len_bits.w[len / 32] |= 1u << (len % 32);
+}
+
+bool qstr_len_in_use(size_t len) {
+    return len <= OV_QSTRING_MAX_LEN && (len_bits.w[len / 32] >> (len % 32) & 1) != 0;
+}
+
+// The ids of one-character ASCII names, filled as they are asked for (indexing and iterating a
+// str make them all the time); 0 until known.
+static qstr ascii_char_qstr[128];
+
 // Run-time names: a table of a power-of-two size at most half full, in static storage while
 // it is small. A larger one is a block of the collector's heap; the newest run-time pool
 // keeps it alive through one extra word after its text pointers (the pools are reachable
@@ -160,6 +195,8 @@ void qstr_init(void) {
     OV_STATE_VM(qstr_last_alloc) = 0;
     OV_STATE_VM(qstr_last_used) = 0;
     runtime_index_reset();
+    len_bits = static_len_bits;
+    memset(ascii_char_qstr, 0, sizeof(ascii_char_qstr));
 }
 
 void qstr_reset(void) {
@@ -261,7 +298,20 @@ static char *qstr_reserve_text(size_t n) {
     return p;
 }
 
+static qstr intern(const char *str, size_t len);
+
 qstr qstr_from_strn(const char *str, size_t len) {
+    if (len == 1 && (byte)str[0] < 128) {
+        qstr *known = &ascii_char_qstr[(byte)str[0]];
+        if (*known == 0) {
+            *known = intern(str, 1);
+        }
+        return *known;
+    }
+    return intern(str, len);
+}
+
+static qstr intern(const char *str, size_t len) {
     uint32_t hash32 = text_hash32((const byte *)str, len);
     qstr q = find_hashed(str, len, hash32);
     if (q != 0) {
@@ -313,6 +363,7 @@ qstr qstr_from_strn(const char *str, size_t len) {
     q = pool->total_prev_len + at;
     runtime_index_put(runtime_index, runtime_index_slots, index_mix(hash32), q);
     runtime_index_used++;
+    len_bits_add(len);
     return q;
 }
 

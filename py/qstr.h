@@ -52,6 +52,10 @@ qstr qstr_find_strn(const char *str, size_t str_len);  // 0 when not interned
 // string object from the text need not hash it again.
 qstr qstr_find_strn_hashed(const char *str, size_t str_len, size_t *hash);
 
+// Whether any interned name has this length: when none has, a text of that length is not
+// interned, and need not be hashed to find that out.
+bool qstr_len_in_use(size_t len);
+
 qstr qstr_from_str(const char *str);
 qstr qstr_from_strn(const char *str, size_t len);  // RuntimeError over 255 bytes
 
