@@ -188,38 +188,15 @@ typedef struct _class_cache_entry_t {
 // replacing each other (several classes answering the same method names, say).
 #define CLASS_CACHE_BITS (7)
 static class_cache_entry_t class_cache[1 << CLASS_CACHE_BITS];
-static uint16_t class_cache_epoch = 1;
+uint16_t ov_class_cache_epoch = 1;
 
-// The attribute look-ups of instances of user classes: what a (class, name) pair answered
-// last, in one place picked by a single hash. Either the slots of the instance's member table
-// where the name was found last and the time before (instances of a class mostly hold their
-// members in the same slots, but a class's first instance grew its table step by step and
-// placed them differently: a hit is checked against the instance's own table, so a slot that
-// holds anything else just misses), or what the class walk found, valid in the epoch that
-// found it (which also keeps a class made at a freed one's address from using it).
-typedef struct _attr_cache_entry_t {
-    const ov_obj_type_t *type;
-    ov_obj_t key;     // the name, as a map key
-    ov_obj_t member;  // the classes' answer, or null for an instance member
-    union {
-        uint16_t epoch;       // of the classes' answer
-        uint16_t slot_before; // of the instance member
-    };
-    uint16_t slot;  // of the instance member
-} attr_cache_entry_t;
-#define ATTR_CACHE_BITS (8)
-static attr_cache_entry_t attr_cache[1 << ATTR_CACHE_BITS];
-
-static inline attr_cache_entry_t *attr_cache_entry(const ov_obj_type_t *type, ov_obj_t key) {
-    uint32_t h = ((uint32_t)(uintptr_t)type * 0x9e3779b1u) ^ ((uint32_t)key * 0x85ebca77u);
-    return &attr_cache[h >> (32 - ATTR_CACHE_BITS)];
-}
+ov_attr_cache_entry_t ov_attr_cache[1 << OV_ATTR_CACHE_BITS];
 
 static void class_cache_new_epoch(void) {
-    if (++class_cache_epoch == 0) {
+    if (++ov_class_cache_epoch == 0) {
         memset(class_cache, 0, sizeof(class_cache));
-        memset(attr_cache, 0, sizeof(attr_cache));
-        class_cache_epoch = 1;
+        memset(ov_attr_cache, 0, sizeof(ov_attr_cache));
+        ov_class_cache_epoch = 1;
     }
 }
 
@@ -239,7 +216,7 @@ static inline class_cache_entry_t *class_cache_second(uint32_t h) {
 }
 
 static inline bool class_cache_entry_is(const class_cache_entry_t *e, const ov_obj_type_t *type, qstr attr) {
-    return e->type == type && e->attr == attr && e->epoch == class_cache_epoch;
+    return e->type == type && e->attr == attr && e->epoch == ov_class_cache_epoch;
 }
 
 // The entry for (type, attr) made in this epoch, or null.
@@ -254,7 +231,7 @@ static inline const class_cache_entry_t *class_cache_find(const ov_obj_type_t *t
 }
 
 static inline bool class_cache_entry_is_live(const class_cache_entry_t *e) {
-    return e->epoch == class_cache_epoch && e->type != nullptr;
+    return e->epoch == ov_class_cache_epoch && e->type != nullptr;
 }
 
 // A free place of the two, else the first after moving its pair to that pair's other place
@@ -276,7 +253,7 @@ static void class_cache_store(const ov_obj_type_t *type, qstr attr, ov_obj_t mem
             e = second;
         }
     }
-    *e = {type, member, (uint16_t)attr, class_cache_epoch};
+    *e = {type, member, (uint16_t)attr, ov_class_cache_epoch};
 }
 
 static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
@@ -320,22 +297,6 @@ static void class_lookup(class_lookup_data *lookup, const ov_obj_type_t *type) {
     }
 }
 
-// Whether a class's instances have plain attributes (no property, descriptor, __setattr__ or
-// __delattr__ in its classes). Only user classes have the instance flag, and all of them get
-// ov_obj_instance_attr as their attr slot.
-static inline bool is_plain_type(const ov_obj_type_t *type) {
-    return (type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS)) == OV_TYPE_FLAG_INSTANCE_TYPE;
-}
-
-// The instance of a plain user class that obj is, or null.
-static inline ov_obj_instance_t *plain_instance(ov_obj_t obj) {
-    if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
-        return nullptr;
-    }
-    ov_obj_instance_t *self = (ov_obj_instance_t *)OV_OBJ_TO_PTR(obj);
-    return is_plain_type(self->base.type) ? self : nullptr;
-}
-
 // The instance's member at the slot, when it is the name looked up.
 static inline ov_map_elem_t *member_at(ov_obj_instance_t *self, size_t slot, ov_obj_t key) {
     if (slot >= self->members.alloc) {
@@ -345,13 +306,8 @@ static inline ov_map_elem_t *member_at(ov_obj_instance_t *self, size_t slot, ov_
     return elem->key == key ? elem : nullptr;
 }
 
-// The member of the instance that the cache entry (of its class and the name) expects, or null.
-static inline ov_map_elem_t *attr_cache_member(const attr_cache_entry_t *e, ov_obj_instance_t *self) {
-    return e->member == OV_OBJ_NULL ? member_at(self, e->slot, e->key) : nullptr;
-}
-
 // The member of the instance at the slot where the entry found it the time before.
-static inline ov_map_elem_t *attr_cache_member_before(const attr_cache_entry_t *e, const ov_obj_type_t *type,
+static inline ov_map_elem_t *attr_cache_member_before(const ov_attr_cache_entry_t *e, const ov_obj_type_t *type,
     ov_obj_t key, ov_obj_instance_t *self) {
     if (e->type != type || e->key != key || e->member != OV_OBJ_NULL) {
         return nullptr;
@@ -359,30 +315,21 @@ static inline ov_map_elem_t *attr_cache_member_before(const attr_cache_entry_t *
     return member_at(self, e->slot_before, key);
 }
 
-static inline void attr_cache_note_member(attr_cache_entry_t *e, const ov_obj_type_t *type, ov_obj_t key,
+static inline void attr_cache_note_member(ov_attr_cache_entry_t *e, const ov_obj_type_t *type, ov_obj_t key,
     const ov_obj_instance_t *self, const ov_map_elem_t *elem) {
     size_t slot = (size_t)(elem - self->members.table);
     if (slot > UINT16_MAX) {
         return;
     }
     bool same = e->type == type && e->key == key && e->member == OV_OBJ_NULL;
-    attr_cache_entry_t n = {type, key, OV_OBJ_NULL, {same ? e->slot : (uint16_t)slot}, (uint16_t)slot};
+    ov_attr_cache_entry_t n = {type, key, OV_OBJ_NULL, {same ? e->slot : (uint16_t)slot}, (uint16_t)slot};
     *e = n;
 }
 
-bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
-    ov_obj_instance_t *self = plain_instance(obj);
-    if (value == OV_OBJ_NULL || self == nullptr) {  // a null value deletes
-        return false;
-    }
+bool ov_obj_instance_store_member_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t value, ov_attr_cache_entry_t *e) {
     ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
-    attr_cache_entry_t *e = attr_cache_entry(self->base.type, key);
-    ov_map_elem_t *elem;
-    if (e->type != self->base.type || e->key != key || (elem = attr_cache_member(e, self)) == nullptr) {
-        if ((elem = attr_cache_member_before(e, self->base.type, key, self)) != nullptr) {
-            elem->value = value;
-            return true;
-        }
+    ov_map_elem_t *elem = attr_cache_member_before(e, self->base.type, key, self);
+    if (elem == nullptr) {
         elem = ov_obj_instance_member(self, attr);
         if (elem == nullptr) {
             return false;
@@ -407,7 +354,7 @@ static inline void bind_class_member(ov_obj_t obj, const ov_obj_type_t *type, ov
 
 // The fast look-up when the cache entry did not answer: the member scan and the class cache,
 // whose answers are kept in the entry for the next time.
-static OV_NOINLINE bool load_method_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t *dest, attr_cache_entry_t *e) {
+bool ov_obj_instance_load_method_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t *dest, ov_attr_cache_entry_t *e) {
     // __getattr__ (reached only on a miss), __dict__ and the two names every object answers
     // itself take the generic road.
     if (attr == OV_QSTR___class__ || attr == OV_QSTR___next__ || attr == OV_QSTR___dict__) {
@@ -415,6 +362,11 @@ static OV_NOINLINE bool load_method_refill(ov_obj_instance_t *self, qstr attr, o
     }
     const ov_obj_type_t *type = self->base.type;
     ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    bool entry_is_ours = e->type == type && e->key == key;
+    if (entry_is_ours && e->member != OV_OBJ_NULL && e->epoch == ov_class_cache_epoch && !ov_obj_instance_may_hold(attr)) {
+        bind_class_member(OV_OBJ_FROM_PTR(self), type, e->member, dest);
+        return true;
+    }
     ov_map_elem_t *elem = attr_cache_member_before(e, type, key, self);
     if (elem != nullptr) {
         dest[0] = elem->value;
@@ -432,33 +384,9 @@ static OV_NOINLINE bool load_method_refill(ov_obj_instance_t *self, qstr attr, o
     if (entry == nullptr || entry->member == OV_OBJ_NULL) {
         return false;
     }
-    *e = {type, key, entry->member, {class_cache_epoch}, 0};
+    *e = {type, key, entry->member, {ov_class_cache_epoch}, 0};
     bind_class_member(OV_OBJ_FROM_PTR(self), type, entry->member, dest);
     return true;
-}
-
-bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
-    ov_obj_instance_t *self = plain_instance(obj);
-    if (self == nullptr) {
-        return false;
-    }
-    const ov_obj_type_t *type = self->base.type;
-    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
-    attr_cache_entry_t *e = attr_cache_entry(type, key);
-    if (e->type == type && e->key == key) {
-        if (e->member == OV_OBJ_NULL) {
-            ov_map_elem_t *elem = attr_cache_member(e, self);
-            if (elem != nullptr) {
-                dest[0] = elem->value;
-                dest[1] = OV_OBJ_NULL;
-                return true;
-            }
-        } else if (e->epoch == class_cache_epoch && !ov_obj_instance_may_hold(attr)) {
-            bind_class_member(obj, type, e->member, dest);
-            return true;
-        }
-    }
-    return load_method_refill(self, attr, dest, e);
 }
 
 // Looks attr up for the instance; dest[0] null when absent, OV_OBJ_SENTINEL on a native hit.
@@ -796,7 +724,7 @@ void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
         ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
         ov_map_elem_t *elem = ov_map_lookup(&self->members, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
         elem->value = value;
-        attr_cache_note_member(attr_cache_entry(type, key), type, key, self, elem);
+        attr_cache_note_member(ov_attr_cache_entry(type, key), type, key, self, elem);
         dest[0] = OV_OBJ_NULL;
     } else if (ov_map_lookup(&self->members, OV_OBJ_NEW_QSTR(attr), OV_MAP_LOOKUP_REMOVE_IF_FOUND) != NULL) {
         dest[0] = OV_OBJ_NULL;

@@ -48,14 +48,105 @@ static inline ov_map_elem_t *ov_obj_instance_member(ov_obj_instance_t *self, qst
     return ov_map_lookup(map, key, OV_MAP_LOOKUP);
 }
 
+// The attribute look-ups of instances of user classes: what a (class, name) pair answered
+// last, in one place picked by a single hash. Either the slots of the instance's member table
+// where the name was found last and the time before (instances of a class mostly hold their
+// members in the same slots, but a class's first instance grew its table step by step and
+// placed them differently: a hit is checked against the instance's own table, so a slot that
+// holds anything else just misses), or what the class walk found, valid in the class-cache
+// epoch that found it (every class store, delete and creation starts a new one; this also
+// keeps a class made at a freed one's address from using an old answer).
+typedef struct _ov_attr_cache_entry_t {
+    const ov_obj_type_t *type;
+    ov_obj_t key;     // the name, as a map key
+    ov_obj_t member;  // the classes' answer, or null for an instance member
+    union {
+        uint16_t epoch;        // of the classes' answer
+        uint16_t slot_before;  // of the instance member
+    };
+    uint16_t slot;  // of the instance member
+} ov_attr_cache_entry_t;
+#define OV_ATTR_CACHE_BITS (8)
+extern ov_attr_cache_entry_t ov_attr_cache[1 << OV_ATTR_CACHE_BITS];
+extern uint16_t ov_class_cache_epoch;
+
+static inline ov_attr_cache_entry_t *ov_attr_cache_entry(const ov_obj_type_t *type, ov_obj_t key) {
+    uint32_t h = ((uint32_t)(uintptr_t)type * 0x9e3779b1u) ^ ((uint32_t)key * 0x85ebca77u);
+    return &ov_attr_cache[h >> (32 - OV_ATTR_CACHE_BITS)];
+}
+
+// The instance of a user class whose attributes are plain (no property, descriptor,
+// __setattr__ or __delattr__ in its classes) that obj is, or null. Only user classes have the
+// instance flag, and all of them get ov_obj_instance_attr as their attr slot.
+static inline ov_obj_instance_t *ov_obj_plain_instance(ov_obj_t obj) {
+    if (!ov_obj_is_obj(obj) || obj == OV_OBJ_NULL) {
+        return nullptr;
+    }
+    ov_obj_instance_t *self = (ov_obj_instance_t *)OV_OBJ_TO_PTR(obj);
+    unsigned flags = self->base.type->flags & (OV_TYPE_FLAG_INSTANCE_TYPE | OV_TYPE_FLAG_HAS_SPECIAL_ACCESSORS);
+    return flags == OV_TYPE_FLAG_INSTANCE_TYPE ? self : nullptr;
+}
+
+// The member of the instance that a cache entry of its class and the name expects, or null.
+static inline ov_map_elem_t *ov_attr_cache_member(const ov_attr_cache_entry_t *e, ov_obj_instance_t *self) {
+    if (e->member != OV_OBJ_NULL || e->slot >= self->members.alloc) {
+        return nullptr;
+    }
+    ov_map_elem_t *elem = &self->members.table[e->slot];
+    return elem->key == e->key ? elem : nullptr;
+}
+
+// The look-ups below when the cache entry e did not answer; they keep what they find in it.
+bool ov_obj_instance_load_method_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t *dest, ov_attr_cache_entry_t *e);
+bool ov_obj_instance_store_member_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t value, ov_attr_cache_entry_t *e);
+
 // LOAD_METHOD's answer (dest[0] the member, dest[1] self or null) for an instance of a user
 // class, when its members or an earlier walk of its classes answer it; false when the
 // generic lookup must (and will, giving the same answer).
-bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest);
+static inline bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_obj_t *dest) {
+    ov_obj_instance_t *self = ov_obj_plain_instance(obj);
+    if (self == nullptr) {
+        return false;
+    }
+    const ov_obj_type_t *type = self->base.type;
+    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    ov_attr_cache_entry_t *e = ov_attr_cache_entry(type, key);
+    if (e->type == type && e->key == key) {
+        ov_map_elem_t *elem = ov_attr_cache_member(e, self);
+        if (elem != nullptr) {
+            dest[0] = elem->value;
+            dest[1] = OV_OBJ_NULL;
+            return true;
+        }
+        // A bytecode function of the classes binds to the instance; other members are
+        // converted by the refill.
+        ov_obj_t member = e->member;
+        if (e->epoch == ov_class_cache_epoch && ov_obj_is_type(member, &ov_type_fun_bc)
+            && !ov_obj_instance_may_hold(attr)) {
+            dest[0] = member;
+            dest[1] = obj;
+            return true;
+        }
+    }
+    return ov_obj_instance_load_method_refill(self, attr, dest, e);
+}
 
 // Stores value in an attribute that a plain instance of a user class already holds; false
 // (nothing done) for anything else, which the generic store handles.
-bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value);
+static inline bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
+    ov_obj_instance_t *self = ov_obj_plain_instance(obj);
+    if (value == OV_OBJ_NULL || self == nullptr) {  // a null value deletes
+        return false;
+    }
+    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
+    ov_attr_cache_entry_t *e = ov_attr_cache_entry(self->base.type, key);
+    ov_map_elem_t *elem;
+    if (e->type == self->base.type && e->key == key && (elem = ov_attr_cache_member(e, self)) != nullptr) {
+        elem->value = value;
+        return true;
+    }
+    return ov_obj_instance_store_member_refill(self, attr, value, e);
+}
 
 ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size_t n_kw, const ov_obj_t *args);
 void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
