@@ -238,12 +238,28 @@ static ov_obj_t stream_readline(size_t n_args, const ov_obj_t *args) {
     }
     vstr_t vstr;
     vstr_init(&vstr, 16);
-    while (max_size < 0 || (ov_int_t)vstr.len < max_size) {
+    // On a text stream the limit counts characters, as read's does, and a character is
+    // never cut short: `missing` is the continuation bytes the last one still lacks.
+    ov_int_t count = 0;
+    size_t missing = 0;
+    while (max_size < 0 || count < max_size || missing > 0) {
         ov_int_t n = read_into_vstr(args[0], stream, &vstr, 1);
         if (n < 0) {
             return partial_result(stream, &vstr);
         }
-        if (n == 0 || vstr.buf[vstr.len - 1] == '\n') {
+        if (n == 0) {
+            break;
+        }
+        byte b = (byte)vstr.buf[vstr.len - 1];
+        if (!stream->is_text) {
+            count++;
+        } else if (utf8_is_nonstart_byte(b)) {
+            missing -= missing > 0;
+        } else {
+            count++;
+            missing = utf8_seq_len(b) - 1;
+        }
+        if (b == '\n') {
             break;
         }
     }
