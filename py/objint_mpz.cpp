@@ -40,34 +40,46 @@ static const mpz_t *int_get_mpz(ov_obj_t o, mpz_t *temp, mpz_dig_t *temp_dig) {
     return &((ov_obj_int_t *)OV_OBJ_TO_PTR(o))->mpz;
 }
 
+// A big integer of at most 64 bits keeps its digits in its own allocation, after the
+// record: one allocation instead of two, in as many blocks. Nothing writes to an int once
+// it is made, so the fixed digits never need to grow.
+static ov_obj_t int_new_from_magnitude(unsigned long long u, bool neg) {
+    ov_obj_int_t *o = (ov_obj_int_t *)ov_obj_malloc_helper(
+        sizeof(ov_obj_int_t) + MPZ_NUM_DIG_FOR_LL * sizeof(mpz_dig_t), &ov_type_int);
+    mpz_dig_t *dig = (mpz_dig_t *)(o + 1);
+    size_t n = 0;
+    while (u != 0) {
+        dig[n++] = (mpz_dig_t)u;
+        u >>= MPZ_DIG_SIZE;
+    }
+    o->mpz.neg = neg && n != 0;
+    o->mpz.fixed_dig = 1;
+    o->mpz.alloc = MPZ_NUM_DIG_FOR_LL;
+    o->mpz.len = n;
+    o->mpz.dig = dig;
+    return OV_OBJ_FROM_PTR(o);
+}
+
 ov_obj_t ov_obj_new_int(ov_int_t value) {
     if (OV_SMALL_INT_FITS(value)) {
         return OV_OBJ_NEW_SMALL_INT(value);
     }
-    ov_obj_int_t *o = ov_obj_int_new_mpz();
-    mpz_set_from_int(&o->mpz, value);
-    return OV_OBJ_FROM_PTR(o);
+    return int_new_from_magnitude(value < 0 ? -(unsigned long long)value : (unsigned long long)value, value < 0);
 }
 
 ov_obj_t ov_obj_new_int_from_uint(ov_uint_t value) {
     if (value <= (ov_uint_t)OV_SMALL_INT_MAX) {
         return OV_OBJ_NEW_SMALL_INT(value);
     }
-    ov_obj_int_t *o = ov_obj_int_new_mpz();
-    mpz_set_from_ll(&o->mpz, (long long)value, false);
-    return OV_OBJ_FROM_PTR(o);
+    return int_new_from_magnitude(value, false);
 }
 
 ov_obj_t ov_obj_new_int_from_ll(long long val) {
-    ov_obj_int_t *o = ov_obj_int_new_mpz();
-    mpz_set_from_ll(&o->mpz, val, true);
-    return OV_OBJ_FROM_PTR(o);
+    return int_new_from_magnitude(val < 0 ? -(unsigned long long)val : (unsigned long long)val, val < 0);
 }
 
 ov_obj_t ov_obj_new_int_from_ull(unsigned long long val) {
-    ov_obj_int_t *o = ov_obj_int_new_mpz();
-    mpz_set_from_ll(&o->mpz, (long long)val, false);
-    return OV_OBJ_FROM_PTR(o);
+    return int_new_from_magnitude(val, false);
 }
 
 ov_obj_t ov_obj_new_int_from_float(ov_float_t val) {
@@ -233,17 +245,19 @@ static size_t shift_count(const mpz_t *z) {
     return (size_t)n;
 }
 
-// Operands of at most 48 bits, the usual overflow of a small-int sum or product, are worked in
+// Operands that fit 64 bits (magnitude below 2**63), the usual overflow of a small-int sum or
+// product and the values of 64-bit hashing and random-number arithmetic, are worked in
 // 64-bit arithmetic: no digit loops and no temporary numbers. True when z is one of them.
 static bool int_get_short(const mpz_t *z, long long *value) {
-    if (z->len > 3) {
+    size_t len = z->len;
+    if (len > 4 || (len == 4 && (z->dig[3] & 0x8000))) {
         return false;
     }
-    long long v = 0;
-    for (size_t i = z->len; i-- > 0;) {
+    unsigned long long v = 0;
+    for (size_t i = len; i-- > 0;) {
         v = (v << MPZ_DIG_SIZE) | z->dig[i];
     }
-    *value = z->neg ? -v : v;
+    *value = z->neg ? -(long long)v : (long long)v;
     return true;
 }
 
@@ -254,35 +268,109 @@ static ov_obj_t int_from_ll(long long v) {
     return ov_obj_new_int_from_ll(v);
 }
 
-// The arithmetic operators on short operands, with floor division's signs; null where the
-// operator or the result is not for this path.
+// The operators on short operands, with floor division's signs and two's-complement bitwise
+// results (which for values of 64 bits are those of unbounded integers); null where the
+// operator, the operand or the result is not for this path (the digit code then handles or
+// reports it: negative shift counts, overflow).
 static ov_obj_t int_short_binary_op(ov_binary_op_t op, long long a, long long b) {
     long long r;
     switch (op) {
         case OV_BINARY_OP_ADD:
-            return int_from_ll(a + b);
+            return __builtin_add_overflow(a, b, &r) ? OV_OBJ_NULL : int_from_ll(r);
         case OV_BINARY_OP_SUBTRACT:
-            return int_from_ll(a - b);
+            return __builtin_sub_overflow(a, b, &r) ? OV_OBJ_NULL : int_from_ll(r);
         case OV_BINARY_OP_MULTIPLY:
             return __builtin_mul_overflow(a, b, &r) ? OV_OBJ_NULL : int_from_ll(r);
         case OV_BINARY_OP_FLOOR_DIVIDE:
+        case OV_BINARY_OP_MODULO:
+            if (a == (int32_t)a && b == (int32_t)b && b != -1) {
+                // One-word operands (a 31-bit value that left the small range): the word
+                // division, not the 64-bit library routine.
+                int32_t q = (int32_t)a / (int32_t)b, m = (int32_t)a % (int32_t)b;
+                if (m != 0 && ((m < 0) != (b < 0))) {
+                    q -= 1;
+                    m += (int32_t)b;
+                }
+                return int_from_ll(op == OV_BINARY_OP_MODULO ? m : q);
+            }
+            if (op == OV_BINARY_OP_MODULO) {
+                r = a % b;
+                if (r != 0 && ((r < 0) != (b < 0))) {
+                    r += b;
+                }
+                return int_from_ll(r);
+            }
+            // |a| < 2**63: the quotient cannot overflow
             r = a / b;
             if ((a % b != 0) && ((a < 0) != (b < 0))) {
                 r--;
             }
             return int_from_ll(r);
-        case OV_BINARY_OP_MODULO:
-            r = a % b;
-            if (r != 0 && ((r < 0) != (b < 0))) {
-                r += b;
+        case OV_BINARY_OP_AND:
+            return int_from_ll(a & b);
+        case OV_BINARY_OP_OR:
+            return int_from_ll(a | b);
+        case OV_BINARY_OP_XOR:
+            return int_from_ll(a ^ b);
+        case OV_BINARY_OP_LSHIFT:
+            if (b < 0 || b >= 63 || a > (INT64_MAX >> b) || a < (INT64_MIN >> b)) {
+                return OV_OBJ_NULL;
             }
-            return int_from_ll(r);
+            return int_from_ll((long long)((unsigned long long)a << b));
+        case OV_BINARY_OP_RSHIFT:
+            if (b < 0) {
+                return OV_OBJ_NULL;
+            }
+            return int_from_ll(a >> (b > 63 ? 63 : b));  // arithmetic: floor, as for big ints
         default:
             return OV_OBJ_NULL;
     }
 }
 
+// The value of a small int, or of a big int that fits 64 bits; false for anything else.
+static inline bool int_obj_get_short(ov_obj_t o, long long *value) {
+    if (ov_obj_is_small_int(o)) {
+        *value = OV_OBJ_SMALL_INT_VALUE(o);
+        return true;
+    }
+    return ov_obj_is_type(o, &ov_type_int) && int_get_short(&((ov_obj_int_t *)OV_OBJ_TO_PTR(o))->mpz, value);
+}
+
+// Both operands short: the arithmetic, bitwise and comparison operators straight from the
+// objects, without number temporaries; null for the rest (and where the short road does not
+// hold), which the digit code below then handles or reports.
+static ov_obj_t int_short_op_of_objects(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_in) {
+    long long a, b;
+    if (!int_obj_get_short(lhs_in, &a) || !int_obj_get_short(rhs_in, &b)) {
+        return OV_OBJ_NULL;
+    }
+    switch (op) {
+        case OV_BINARY_OP_LESS:
+            return ov_obj_new_bool(a < b);
+        case OV_BINARY_OP_MORE:
+            return ov_obj_new_bool(a > b);
+        case OV_BINARY_OP_EQUAL:
+            return ov_obj_new_bool(a == b);
+        case OV_BINARY_OP_LESS_EQUAL:
+            return ov_obj_new_bool(a <= b);
+        case OV_BINARY_OP_MORE_EQUAL:
+            return ov_obj_new_bool(a >= b);
+        default:
+            break;
+    }
+    if (op >= OV_BINARY_OP_INPLACE_OR && op <= OV_BINARY_OP_INPLACE_POWER) {
+        op = (ov_binary_op_t)(op + (OV_BINARY_OP_OR - OV_BINARY_OP_INPLACE_OR));
+    }
+    if (b == 0 && (op == OV_BINARY_OP_FLOOR_DIVIDE || op == OV_BINARY_OP_MODULO)) {
+        return OV_OBJ_NULL;  // raised below
+    }
+    return int_short_binary_op(op, a, b);
+}
+
 ov_obj_t ov_obj_int_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_in) {
+    if (ov_obj_t r = int_short_op_of_objects(op, lhs_in, rhs_in)) {
+        return r;
+    }
     mpz_dig_t ldig[MPZ_NUM_DIG_FOR_INT], rdig[MPZ_NUM_DIG_FOR_INT];
     mpz_t ltemp, rtemp;
     const mpz_t *zl = int_get_mpz(lhs_in, &ltemp, ldig);
@@ -320,12 +408,6 @@ ov_obj_t ov_obj_int_binary_op(ov_binary_op_t op, ov_obj_t lhs_in, ov_obj_t rhs_i
         }
         if (op == OV_BINARY_OP_POWER && zr->neg) {
             return ov_obj_float_binary_op(op, mpz_as_float(zl), rhs_in);
-        }
-        long long a, b;
-        if (int_get_short(zl, &a) && int_get_short(zr, &b)) {
-            if (ov_obj_t r = int_short_binary_op(op, a, b)) {
-                return r;
-            }
         }
         ov_obj_int_t *res = ov_obj_int_new_mpz();
         switch (op) {
