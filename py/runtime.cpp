@@ -109,9 +109,35 @@ void ov_handle_pending_internal(int behavior) {
 
 // ---- Names ------------------------------------------------------------------------------------
 
+// Where a name was last found in a namespace's table, by (table, name). A hint only: it is
+// used when the dictionary still has that table and the slot still holds the name, which is
+// then the slot the map's own lookup would find. Module globals and builtins are read far
+// more often than they change, and from few tables.
+typedef struct _name_hint_t {
+    const ov_map_elem_t *table;
+    size_t slot;
+} name_hint_t;
+#define NAME_HINT_BITS (7)
+static name_hint_t name_hints[1 << NAME_HINT_BITS];
+
 static inline ov_obj_t map_get(ov_obj_dict_t *dict, qstr qst) {
-    ov_map_elem_t *elem = ov_map_lookup(&dict->map, OV_OBJ_NEW_QSTR(qst), OV_MAP_LOOKUP);
-    return elem ? elem->value : OV_OBJ_NULL;
+    ov_map_t *map = &dict->map;
+    ov_obj_t key = OV_OBJ_NEW_QSTR(qst);
+    uint32_t h = ((uint32_t)(uintptr_t)map->table * 0x9e3779b1u) ^ ((uint32_t)qst * 0x85ebca77u);
+    name_hint_t *hint = &name_hints[h >> (32 - NAME_HINT_BITS)];
+    if (hint->table == map->table && hint->slot < map->alloc && map->table[hint->slot].key == key) {
+        return map->table[hint->slot].value;
+    }
+    ov_map_elem_t *elem = ov_map_lookup(map, key, OV_MAP_LOOKUP);
+    if (elem == nullptr) {
+        return OV_OBJ_NULL;
+    }
+    // A lookup may have replaced the table (a key's equality, never a name's): hint the table
+    // the slot is in.
+    if (elem >= map->table && elem < map->table + map->alloc) {
+        *hint = {map->table, (size_t)(elem - map->table)};
+    }
+    return elem->value;
 }
 
 ov_obj_t ov_load_global(qstr qst) {
