@@ -712,11 +712,22 @@ static const byte *find_subbytes(const byte *hay, size_t hlen, const byte *needl
     const byte *last = hay + (hlen - nlen);  // the last position a match can start at
     if (direction > 0) {
         for (const byte *p = hay; p <= last; p++) {
-            p = (const byte *)memchr(p, first, (size_t)(last - p) + 1);
-            if (p == nullptr) {
-                return nullptr;
+            // The next candidate is often close (fields, words): a few bytes are looked at
+            // before memchr is worth its call.
+            const byte *near = last - p > 16 ? p + 16 : last + 1;
+            while (p < near && *p != first) {
+                p++;
             }
-            if (memcmp(p + 1, needle + 1, nlen - 1) == 0) {
+            if (p == near) {
+                if (p > last) {
+                    return nullptr;
+                }
+                p = (const byte *)memchr(p, first, (size_t)(last - p) + 1);
+                if (p == nullptr) {
+                    return nullptr;
+                }
+            }
+            if (nlen == 1 || memcmp(p + 1, needle + 1, nlen - 1) == 0) {
                 return p;
             }
         }
@@ -1058,6 +1069,82 @@ static void parse_split_args(size_t n_args, const ov_obj_t *pos_args, ov_map_t *
     *maxsplit = vals[1].u_int;
 }
 
+// The pieces of split: counted when items is null, else made into items. Run once to count
+// and once to fill, so that the result list is made at its size.
+static size_t split_ws(const ov_obj_type_t *type, const byte *s, const byte *top, ov_int_t maxsplit, ov_obj_t *items) {
+    // Runs of white space separate; leading and trailing white space is ignored.
+    size_t n = 0;
+    while (s < top && is_ws(*s)) {
+        s++;
+    }
+    while (s < top && maxsplit != 0) {
+        const byte *start = s;
+        while (s < top && !is_ws(*s)) {
+            s++;
+        }
+        if (items != nullptr) {
+            items[n] = ov_str_new_like(type, start, (size_t)(s - start));
+        }
+        n++;
+        while (s < top && is_ws(*s)) {
+            s++;
+        }
+        if (maxsplit > 0) {
+            maxsplit--;
+        }
+    }
+    if (s < top) {
+        if (items != nullptr) {
+            items[n] = ov_str_new_like(type, s, (size_t)(top - s));
+        }
+        n++;
+    }
+    return n;
+}
+
+static size_t split_sep(const ov_obj_type_t *type, const byte *s, const byte *top, const byte *sep, size_t sep_len,
+    ov_int_t maxsplit, ov_obj_t *items) {
+    size_t n = 0;
+    if (sep_len == 1) {
+        // One byte: a plain scan, the pieces (fields, words) being short.
+        byte c = sep[0];
+        for (const byte *p = s; p < top && maxsplit != 0; p++) {
+            if (*p == c) {
+                if (items != nullptr) {
+                    items[n] = ov_str_new_like(type, s, (size_t)(p - s));
+                }
+                n++;
+                s = p + 1;
+                if (maxsplit > 0) {
+                    maxsplit--;
+                }
+            }
+        }
+        if (items != nullptr) {
+            items[n] = ov_str_new_like(type, s, (size_t)(top - s));
+        }
+        return n + 1;
+    }
+    for (;;) {
+        const byte *p = maxsplit == 0 ? nullptr : find_subbytes(s, (size_t)(top - s), sep, sep_len, 1);
+        if (p == nullptr) {
+            break;
+        }
+        if (items != nullptr) {
+            items[n] = ov_str_new_like(type, s, (size_t)(p - s));
+        }
+        n++;
+        s = p + sep_len;
+        if (maxsplit > 0) {
+            maxsplit--;
+        }
+    }
+    if (items != nullptr) {
+        items[n] = ov_str_new_like(type, s, (size_t)(top - s));
+    }
+    return n + 1;
+}
+
 static ov_obj_t str_split(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_args) {
     const ov_obj_type_t *type = self_family(pos_args[0]);
     size_t len;
@@ -1066,47 +1153,25 @@ static ov_obj_t str_split(size_t n_args, const ov_obj_t *pos_args, ov_map_t *kw_
     ov_obj_t sep;
     ov_int_t maxsplit;
     parse_split_args(n_args, pos_args, kw_args, &sep, &maxsplit);
-    ov_obj_t res = ov_obj_new_list(0, nullptr);
-    if (sep == ov_const_none) {
-        // Runs of white space separate; leading and trailing white space is ignored.
-        while (s < top && is_ws(*s)) {
-            s++;
-        }
-        while (s < top && maxsplit != 0) {
-            const byte *start = s;
-            while (s < top && !is_ws(*s)) {
-                s++;
-            }
-            ov_obj_list_append(res, ov_str_new_like(type, start, (size_t)(s - start)));
-            while (s < top && is_ws(*s)) {
-                s++;
-            }
-            if (maxsplit > 0) {
-                maxsplit--;
-            }
-        }
-        if (s < top) {
-            ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(top - s)));
-        }
-        return res;
-    }
-    size_t sep_len;
-    const byte *sep_str = arg_data(type, sep, &sep_len);
-    if (sep_len == 0) {
-        ov_raise_ValueError(OV_ERROR_TEXT("empty separator"));
-    }
-    for (;;) {
-        const byte *p = maxsplit == 0 ? nullptr : find_subbytes(s, (size_t)(top - s), sep_str, sep_len, 1);
-        if (p == nullptr) {
-            break;
-        }
-        ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(p - s)));
-        s = p + sep_len;
-        if (maxsplit > 0) {
-            maxsplit--;
+    const byte *sep_str = nullptr;
+    size_t sep_len = 0;
+    if (sep != ov_const_none) {
+        sep_str = arg_data(type, sep, &sep_len);
+        if (sep_len == 0) {
+            ov_raise_ValueError(OV_ERROR_TEXT("empty separator"));
         }
     }
-    ov_obj_list_append(res, ov_str_new_like(type, s, (size_t)(top - s)));
+    size_t n = sep_str == nullptr ? split_ws(type, s, top, maxsplit, nullptr)
+                                  : split_sep(type, s, top, sep_str, sep_len, maxsplit, nullptr);
+    // The list's slots stay null until filled, which the collector passes over.
+    ov_obj_t res = ov_obj_new_list(n, nullptr);
+    ov_obj_t *items;
+    ov_obj_list_get(res, &n, &items);
+    if (sep_str == nullptr) {
+        split_ws(type, s, top, maxsplit, items);
+    } else {
+        split_sep(type, s, top, sep_str, sep_len, maxsplit, items);
+    }
     return res;
 }
 OV_DEFINE_CONST_FUN_OBJ_KW(ov_str_split_obj, 1, str_split);
@@ -1339,10 +1404,10 @@ static ov_obj_t str_replace(size_t n_args, const ov_obj_t *args) {
     const byte *rep = arg_data(type, args[2], &new_len);
     const byte *top = s + len;
     vstr_t vstr;
-    vstr_init(&vstr, len + 1);
     size_t done = 0;
     if (old_len == 0) {
         // new goes before every character and at the end.
+        vstr_init(&vstr, len + 1);
         const byte *p = s;
         while (p <= top && (max_rep < 0 || done < (size_t)max_rep)) {
             vstr_add_strn(&vstr, (const char *)rep, new_len);
@@ -1359,22 +1424,54 @@ static ov_obj_t str_replace(size_t n_args, const ov_obj_t *args) {
             vstr_add_strn(&vstr, (const char *)p, (size_t)(top - p));
         }
     } else {
-        const byte *p = s;
-        for (;;) {
-            const byte *q = (max_rep >= 0 && done >= (size_t)max_rep) ? nullptr : find_subbytes(p, (size_t)(top - p), old, old_len, 1);
+        // Count the replacements, then write the result straight into its object.
+        size_t n = 0;
+        for (const byte *p = s;; n++) {
+            const byte *q = (max_rep >= 0 && n >= (size_t)max_rep) ? nullptr : find_subbytes(p, (size_t)(top - p), old, old_len, 1);
             if (q == nullptr) {
                 break;
             }
-            vstr_add_strn(&vstr, (const char *)p, (size_t)(q - p));
-            vstr_add_strn(&vstr, (const char *)rep, new_len);
             p = q + old_len;
-            done++;
         }
-        if (done == 0 && type == ov_obj_get_type(args[0])) {
-            vstr_clear(&vstr);
+        if (n == 0 && type == ov_obj_get_type(args[0])) {
             return args[0];
         }
-        vstr_add_strn(&vstr, (const char *)p, (size_t)(top - p));
+        size_t total;
+        if (__builtin_mul_overflow(n, new_len, &total) || __builtin_add_overflow(total, len - n * old_len, &total)) {
+            ov_raise_MemoryError();
+        }
+        if (total == 0) {
+            return ov_str_new_like(type, s, 0);
+        }
+        size_t charlen = OV_STR_CHARLEN_UNKNOWN;
+        if (unicode) {
+            size_t self_chars = known_charlen(args[0]);
+            size_t old_chars = known_charlen(args[1]);
+            size_t new_chars = known_charlen(args[2]);
+            if (self_chars != OV_STR_CHARLEN_UNKNOWN && old_chars != OV_STR_CHARLEN_UNKNOWN && new_chars != OV_STR_CHARLEN_UNKNOWN) {
+                charlen = self_chars - n * old_chars + n * new_chars;
+            }
+        }
+        str_maker_t m;
+        ov_obj_t r = OV_OBJ_NULL;
+        byte *out;
+        if (type == &ov_type_bytearray) {
+            r = ov_obj_new_bytearray_of_zeros(total);
+            out = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
+        } else {
+            out = maker_start(&m, type, total);
+        }
+        const byte *p = s;
+        for (size_t i = 0; i < n; i++) {
+            const byte *q = find_subbytes(p, (size_t)(top - p), old, old_len, 1);
+            memcpy(out, p, (size_t)(q - p));
+            out += q - p;
+            memcpy(out, rep, new_len);
+            out += new_len;
+            p = q + old_len;
+        }
+        memcpy(out, p, (size_t)(top - p));
+        return r != OV_OBJ_NULL ? r : maker_finish(&m, charlen);
     }
     if (unicode) {
         return ov_obj_new_str_from_utf8_vstr(&vstr);
