@@ -341,10 +341,7 @@ ov_obj_t ov_str_builder_finish(ov_str_builder_t *b, const ov_obj_type_t *type, b
 
 // ---- Accessors ---------------------------------------------------------------------------------
 
-ov_obj_t ov_str_unwrap(ov_obj_t o) {
-    if (!ov_obj_is_obj(o) || o == OV_OBJ_NULL || ov_obj_is_str_or_bytes(o)) {
-        return o;
-    }
+ov_obj_t ov_str_unwrap_instance(ov_obj_t o) {
     if (!ov_obj_is_instance_type(((ov_obj_base_t *)OV_OBJ_TO_PTR(o))->type)) {
         return o;
     }

@@ -89,7 +89,13 @@ static inline bool ov_obj_is_exact_str_or_bytes(ov_obj_t o) {
 
 // The str or bytes inside an instance of a Python subclass of str or bytes; anything else as
 // it is.
-ov_obj_t ov_str_unwrap(ov_obj_t o);
+ov_obj_t ov_str_unwrap_instance(ov_obj_t o);
+static inline ov_obj_t ov_str_unwrap(ov_obj_t o) {
+    if (!ov_obj_is_obj(o) || o == OV_OBJ_NULL || ov_obj_is_str_or_bytes(o)) {
+        return o;
+    }
+    return ov_str_unwrap_instance(o);
+}
 
 // The text-method family is shared by str, bytes and bytearray: the type of self decides the
 // result type, and arguments must be of the same family (bytearray counts as bytes).
