@@ -125,13 +125,23 @@ OV_DEFINE_CONST_OBJ_TYPE(ov_type_traceback, OV_QSTR_traceback, OV_TYPE_FLAG_NONE
 
 const ov_obj_traceback_t ov_const_empty_traceback_obj = {{&ov_type_traceback}, 0, 0, NULL};
 
+// The methods, in a table every exception type shares, so that an instance of a user subclass
+// finds them bound to itself (the attribute handler would bind the native object inside it).
+static ov_obj_t exception_with_traceback(ov_obj_t self_in, ov_obj_t tb);
+static OV_DEFINE_CONST_FUN_OBJ_2(exception_with_traceback_obj, exception_with_traceback);
+static const ov_rom_map_elem_t exception_locals_dict_table[] = {
+    {OV_ROM_QSTR(OV_QSTR_with_traceback), OV_ROM_PTR(&exception_with_traceback_obj)},
+};
+static OV_DEFINE_CONST_DICT(exception_locals_dict, exception_locals_dict_table);
+
 #define OV_DEFINE_EXC_TYPE_ROOT(name, qname)                                                   \
     OV_DEFINE_CONST_OBJ_TYPE(ov_type_##name, qname, OV_TYPE_FLAG_NONE,                         \
-        make_new, ov_obj_exception_make_new, print, ov_obj_exception_print, attr, ov_obj_exception_attr)
+        make_new, ov_obj_exception_make_new, print, ov_obj_exception_print, attr, ov_obj_exception_attr, \
+        locals_dict, &exception_locals_dict)
 #define OV_DEFINE_EXC_TYPE(name, qname, base_name)                                             \
     OV_DEFINE_CONST_OBJ_TYPE(ov_type_##name, qname, OV_TYPE_FLAG_NONE,                         \
         make_new, ov_obj_exception_make_new, print, ov_obj_exception_print, attr, ov_obj_exception_attr, \
-        parent, &ov_type_##base_name);
+        locals_dict, &exception_locals_dict, parent, &ov_type_##base_name);
 OV_DEFINE_EXC_TYPE_ROOT(BaseException, OV_QSTR_BaseException);
 #define OV_DEFINE_ONE_EXC(name, qname, base_name) OV_DEFINE_EXC_TYPE(name, qname, base_name)
 OV_EXCEPTION_TYPES(OV_DEFINE_ONE_EXC)
@@ -436,6 +446,25 @@ static ov_obj_t arg_or_none(ov_obj_exception_t *self, size_t i) {
     return i < self->args->len ? self->args->items[i] : ov_const_none;
 }
 
+// Installs tb (None: the empty traceback) as the exception's traceback.
+static void exception_set_traceback(ov_obj_exception_t *self, ov_obj_t tb) {
+    if (tb == ov_const_none) {
+        self->traceback = (ov_obj_traceback_t *)&ov_const_empty_traceback_obj;
+    } else if (ov_obj_is_type(tb, &ov_type_traceback)) {
+        self->traceback = (ov_obj_traceback_t *)tb;
+    } else {
+        ov_raise_TypeError_varg(OV_ERROR_TEXT("%q must be of type %q or %q, not %q"),
+            (qstr)OV_QSTR___traceback__, (qstr)OV_QSTR_traceback, (qstr)OV_QSTR_None,
+            ov_obj_get_type_qstr(tb));
+    }
+}
+
+// e.with_traceback(tb): the `raise e.with_traceback(tb)` idiom; returns e itself.
+static ov_obj_t exception_with_traceback(ov_obj_t self_in, ov_obj_t tb) {
+    exception_set_traceback(ov_obj_exception_get_native(self_in), tb);
+    return self_in;
+}
+
 void ov_obj_exception_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     ov_obj_exception_t *self = ov_obj_exception_get_native(self_in);
     if (self == NULL) {
@@ -465,15 +494,7 @@ void ov_obj_exception_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
         } else if (attr == OV_QSTR___suppress_context__) {
             self->suppress_context = ov_obj_is_true(value);
         } else if (attr == OV_QSTR___traceback__) {
-            if (value == ov_const_none) {
-                self->traceback = (ov_obj_traceback_t *)&ov_const_empty_traceback_obj;
-            } else if (ov_obj_is_type(value, &ov_type_traceback)) {
-                self->traceback = (ov_obj_traceback_t *)value;
-            } else {
-                ov_raise_TypeError_varg(OV_ERROR_TEXT("%q must be of type %q or %q, not %q"),
-                    (qstr)OV_QSTR___traceback__, (qstr)OV_QSTR_traceback, (qstr)OV_QSTR_None,
-                    ov_obj_get_type_qstr(value));
-            }
+            exception_set_traceback(self, value);
         } else {
             return;
         }
@@ -512,6 +533,9 @@ void ov_obj_exception_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
         } else if (attr == OV_QSTR_filename2) {
             dest[0] = arg_or_none(self, 4);
         }
+    }
+    if (dest[0] == OV_OBJ_NULL) {
+        dest[1] = OV_OBJ_SENTINEL;  // on to the methods table
     }
 }
 
