@@ -187,6 +187,7 @@ static struct {
     const byte *lo;
     const byte *hi;
     ov_state_mem_area_t *last;
+    size_t span_blocks;  // (hi - lo) / 16
 } pools;
 
 static void note_areas(void) {
@@ -204,6 +205,7 @@ static void note_areas(void) {
             pools.hi = area->gc_pool_end;
         }
     }
+    pools.span_blocks = (size_t)(pools.hi - pools.lo) / BYTES_PER_BLOCK;
 }
 
 static inline ov_state_mem_area_t *area_of(const void *ptr) {
@@ -224,16 +226,43 @@ static inline ov_state_mem_area_t *area_of(const void *ptr) {
     return NULL;
 }
 
-bool gc_ptr_on_heap(const void *ptr) {
-    return area_of(ptr) != NULL;
+// The area of a pool address outside the area of the last one found.
+OV_NOINLINE static ov_state_mem_area_t *other_area_of(uintptr_t word) {
+    for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
+        if (word - (uintptr_t)area->gc_pool_start < (uintptr_t)(area->gc_pool_end - area->gc_pool_start)) {
+            pools.last = area;
+            return area;
+        }
+    }
+    return NULL;
 }
 
-// The heap area and block of a word that may point to an allocation.
-static inline ov_state_mem_area_t *verify_ptr(uintptr_t word) {
-    if ((word & (BYTES_PER_BLOCK - 1)) != 0) {
+// The area and block of a word a collection looks at, when the word is a multiple of 16
+// inside a pool; null otherwise. Pools start at multiples of 16, so rotating the word's
+// offset from the lowest pool by four bits turns a word that is no multiple of 16 into a
+// number above any block count: one comparison rejects both kinds of non-pointer. Then
+// the area of the last pointer found is tried first.
+static inline ov_state_mem_area_t *area_of_word(uintptr_t word, size_t *block) {
+    uintptr_t off = word - (uintptr_t)pools.lo;
+    uintptr_t rot = (off >> 4) | (off << (8 * sizeof(uintptr_t) - 4));
+    if (OV_LIKELY(rot >= pools.span_blocks)) {
         return NULL;
     }
-    return area_of((const void *)word);
+    ov_state_mem_area_t *area = pools.last;
+    uintptr_t b = (word - (uintptr_t)area->gc_pool_start) / BYTES_PER_BLOCK;
+    if (OV_UNLIKELY(b >= AREA_BLOCKS(area))) {
+        area = other_area_of(word);
+        if (area == NULL) {
+            return NULL;
+        }
+        b = (word - (uintptr_t)area->gc_pool_start) / BYTES_PER_BLOCK;
+    }
+    *block = b;
+    return area;
+}
+
+bool gc_ptr_on_heap(const void *ptr) {
+    return area_of(ptr) != NULL;
 }
 
 size_t gc_get_max_new_split(void) {
@@ -531,13 +560,23 @@ void gc_free(void *ptr) {
     free_blocks_from(area, block);
 }
 
-static size_t alloc_blocks(ov_state_mem_area_t *area, size_t block) {
+// Blocks of the allocation whose head is `block`: the head and the tails after it (whole
+// table bytes of tails passed at once).
+static inline size_t alloc_blocks(const ov_state_mem_area_t *area, size_t block) {
+    const byte *table = area->gc_alloc_table_start;
     size_t n = AREA_BLOCKS(area);
-    size_t len = 1;
-    while (block + len < n && ATB_GET_KIND(area, block + len) == AT_TAIL) {
-        len++;
+    size_t b = block + 1;
+    while (b < n) {
+        if ((b & (BLOCKS_PER_ATB - 1)) == 0 && b + BLOCKS_PER_ATB <= n && table[b / BLOCKS_PER_ATB] == 0xaa) {
+            b += BLOCKS_PER_ATB;
+            continue;
+        }
+        if (((table[b / BLOCKS_PER_ATB] >> ATB_SHIFT(b)) & 3) != AT_TAIL) {
+            break;
+        }
+        b++;
     }
-    return len;
+    return b - block;
 }
 
 size_t gc_nbytes(const void *ptr) {
@@ -623,57 +662,78 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
 
 // ---- Marking --------------------------------------------------------------------------------
 
-// The first place (in area-list order, then block order) of an allocation that was marked
-// while the mark stack was full, so that its contents may not have been looked at: the
-// rescan after such an overflow starts there, not at the start of the heap.
-static struct {
-    ov_state_mem_area_t *area;  // null: none since the last rescan began
+// The first and the last place (in area-list order, then block order) of an allocation
+// that was marked while the mark stack was full, so that its contents may not have been
+// looked at: the rescan after such an overflow looks at this stretch of the heap only.
+typedef struct {
+    ov_state_mem_area_t *area;
     size_t block;
-} overflow_from;
+} heap_place_t;
+static struct {
+    heap_place_t first;  // area null: none since the last rescan began
+    heap_place_t last;
+} overflowed;
 
-static void note_overflow(ov_state_mem_area_t *area, size_t block) {
-    OV_STATE_MEM(gc_stack_overflow) = 1;
-    if (overflow_from.area == area) {
-        if (block < overflow_from.block) {
-            overflow_from.block = block;
+// Whether area a comes before area b in the list (a != b).
+static bool area_before(const ov_state_mem_area_t *a, const ov_state_mem_area_t *b) {
+    for (const ov_state_mem_area_t *x = FIRST_AREA; x != NULL; x = x->next) {
+        if (x == a) {
+            return true;
         }
+        if (x == b) {
+            return false;
+        }
+    }
+    return false;
+}
+
+OV_NOINLINE static void note_overflow(ov_state_mem_area_t *area, size_t block) {
+    OV_STATE_MEM(gc_stack_overflow) = 1;
+    if (overflowed.first.area == NULL) {
+        overflowed.first = overflowed.last = heap_place_t{area, block};
         return;
     }
-    // A different area: keep whichever comes first in the list.
-    for (ov_state_mem_area_t *a = FIRST_AREA; a != NULL && a != overflow_from.area; a = a->next) {
-        if (a == area) {
-            overflow_from.area = area;
-            overflow_from.block = block;
-            return;
-        }
+    if (area == overflowed.first.area ? block < overflowed.first.block : area_before(area, overflowed.first.area)) {
+        overflowed.first = heap_place_t{area, block};
+    }
+    if (area == overflowed.last.area ? block > overflowed.last.block : area_before(overflowed.last.area, area)) {
+        overflowed.last = heap_place_t{area, block};
     }
 }
 
-// Marks everything reachable from (area, block), which is already marked.
+// Marks everything reachable from (area, block), which is already marked. Children whose
+// contents are not scanned (plain data) are marked and not pushed: there is nothing to
+// look at in them, so they need no room on the mark stack either.
 static void gc_mark_subtree(ov_state_mem_area_t *area, size_t block) {
+    if (!BIT_GET(area->gc_collect_table_start, block)) {
+        return;
+    }
     size_t sp = 0;
     for (;;) {
-        if (BIT_GET(area->gc_collect_table_start, block)) {
-            size_t n = alloc_blocks(area, block);
-            const uintptr_t *words = (const uintptr_t *)PTR_FROM_BLOCK(area, block);
-            size_t n_words = n * BYTES_PER_BLOCK / sizeof(uintptr_t);
-            for (size_t k = 0; k < n_words; k++) {
-                ov_state_mem_area_t *child_area = verify_ptr(words[k]);
-                if (child_area == NULL) {
-                    continue;
-                }
-                size_t child = BLOCK_FROM_PTR(child_area, words[k]);
-                if (ATB_GET_KIND(child_area, child) != AT_HEAD) {
-                    continue;
-                }
-                ATB_SET_KIND(child_area, child, AT_MARK);
-                if (sp < OV_GC_MARK_STACK_SIZE) {
-                    OV_STATE_MEM(gc_block_stack)[sp] = child;
-                    OV_STATE_MEM(gc_area_stack)[sp] = child_area;
-                    sp++;
-                } else {
-                    note_overflow(child_area, child);
-                }
+        size_t n = alloc_blocks(area, block);
+        const uintptr_t *words = (const uintptr_t *)PTR_FROM_BLOCK(area, block);
+        size_t n_words = n * BYTES_PER_BLOCK / sizeof(uintptr_t);
+        for (size_t k = 0; k < n_words; k++) {
+            size_t child;
+            ov_state_mem_area_t *child_area = area_of_word(words[k], &child);
+            if (child_area == NULL) {
+                continue;
+            }
+            byte *entry = &child_area->gc_alloc_table_start[child / BLOCKS_PER_ATB];
+            unsigned shift = ATB_SHIFT(child);
+            if (((*entry >> shift) & 3) != AT_HEAD) {
+                continue;
+            }
+            *entry |= (byte)(AT_MARK << shift);  // a head becomes a marked head
+            if (!BIT_GET(child_area->gc_collect_table_start, child)) {
+                continue;
+            }
+            if (sp < OV_GC_MARK_STACK_SIZE) {
+                OV_STATE_MEM(gc_block_stack)[sp] = child;
+                OV_STATE_MEM(gc_area_stack)[sp] = child_area;
+                sp++;
+            } else {
+                note_overflow(child_area, child);
             }
         }
         if (sp == 0) {
@@ -693,14 +753,15 @@ __attribute__((no_sanitize("address"))) static uintptr_t read_root_word(void *co
 
 void gc_collect_root(void **ptrs, size_t len) {
     for (size_t i = 0; i < len; i++) {
-        uintptr_t word = read_root_word(&ptrs[i]);
-        ov_state_mem_area_t *area = verify_ptr(word);
+        size_t block;
+        ov_state_mem_area_t *area = area_of_word(read_root_word(&ptrs[i]), &block);
         if (area == NULL) {
             continue;
         }
-        size_t block = BLOCK_FROM_PTR(area, word);
-        if (ATB_GET_KIND(area, block) == AT_HEAD) {
-            ATB_SET_KIND(area, block, AT_MARK);
+        byte *entry = &area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
+        unsigned shift = ATB_SHIFT(block);
+        if (((*entry >> shift) & 3) == AT_HEAD) {
+            *entry |= (byte)(AT_MARK << shift);
             gc_mark_subtree(area, block);
         }
     }
@@ -713,7 +774,7 @@ void gc_collect_ptr(void *ptr) {
 void gc_collect_start(void) {
     OV_STATE_THREAD(gc_lock_depth) |= GC_COLLECTING;
     OV_STATE_MEM(gc_stack_overflow) = 0;
-    overflow_from.area = NULL;
+    overflowed.first.area = NULL;
     gc_collect_root((void **)OV_STATE_THREAD_ROOTS_START, OV_STATE_THREAD_ROOTS_WORDS);
     gc_collect_root((void **)OV_STATE_VM_ROOTS_START, OV_STATE_VM_ROOTS_WORDS);
     byte *ps = OV_STATE_THREAD(pystack_start);
@@ -760,26 +821,45 @@ void gc_collect(void) {
 
 // ---- Finalisers and sweeping -------------------------------------------------------------------
 
-// Marks the children of every marked allocation from the first one whose children may not
-// have been looked at, until no push is refused any more.
+// Marks the children of every marked allocation whose children may not have been looked
+// at (those between the first and the last refused push), until no push is refused any more.
+// Only marked heads with their collect bit set have children to look at.
 static void gc_mark_overflow_rescan(void) {
     while (OV_STATE_MEM(gc_stack_overflow)) {
         OV_STATE_MEM(gc_stack_overflow) = 0;
-        ov_state_mem_area_t *from = overflow_from.area != NULL ? overflow_from.area : FIRST_AREA;
-        size_t from_block = overflow_from.area != NULL ? overflow_from.block : 0;
-        overflow_from.area = NULL;
-        for (ov_state_mem_area_t *area = from; area != NULL; area = area->next) {
+        heap_place_t first = overflowed.first;
+        heap_place_t last = overflowed.last;
+        overflowed.first.area = NULL;
+        if (first.area == NULL) {
+            continue;
+        }
+        for (ov_state_mem_area_t *area = first.area; area != NULL; area = area->next) {
             size_t n = OV_MIN(area->gc_last_used_block + 1, AREA_BLOCKS(area));
-            for (size_t block = area == from ? from_block : 0; block < n; block++) {
-                byte a = area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
-                if ((a & (a >> 1) & 0x55) == 0) {
-                    // No marked head among this byte's blocks.
-                    block |= BLOCKS_PER_ATB - 1;
+            if (area == last.area) {
+                n = OV_MIN(n, last.block + 1);
+            }
+            const byte *table = area->gc_alloc_table_start;
+            const byte *collect = area->gc_collect_table_start;
+            for (size_t i = (area == first.area ? first.block : 0) / BLOCKS_PER_ATB; i * BLOCKS_PER_ATB < n; i++) {
+                unsigned a = table[i];
+                unsigned marked = a & (a >> 1) & 0x55;
+                if (marked == 0) {
                     continue;
                 }
-                if (ATB_GET_KIND(area, block) == AT_MARK) {
-                    gc_mark_subtree(area, block);
+                // Marked heads as four bits, one a block, then those that are scanned.
+                marked = (marked | (marked >> 1)) & 0x33;
+                marked = (marked | (marked >> 2)) & 0x0f;
+                marked &= (unsigned)collect[i / 2] >> ((i & 1) * 4);
+                while (marked != 0) {
+                    size_t block = i * BLOCKS_PER_ATB + (size_t)__builtin_ctz(marked);
+                    marked &= marked - 1;
+                    if (block < n) {
+                        gc_mark_subtree(area, block);
+                    }
                 }
+            }
+            if (area == last.area) {
+                break;
             }
         }
     }
@@ -795,88 +875,120 @@ static void gc_run_finaliser(ov_obj_t obj) {
 
 static void gc_run_finalisers(bool keep_finalised) {
     for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
-        size_t n = AREA_BLOCKS(area);
-        size_t last = OV_MIN(area->gc_last_used_block + 1, n);
-        for (size_t block = 0; block < last; block++) {
-            if (area->gc_finaliser_table_start[block / BLOCKS_PER_FTB] == 0) {
+        size_t last = OV_MIN(area->gc_last_used_block + 1, AREA_BLOCKS(area));
+        byte *ftb = area->gc_finaliser_table_start;
+        for (size_t i = 0; i * BLOCKS_PER_FTB < last; i++) {
+            if (ftb[i] == 0) {
                 // No finaliser among these eight blocks.
-                block |= BLOCKS_PER_FTB - 1;
                 continue;
             }
-            if (!BIT_GET(area->gc_finaliser_table_start, block) || ATB_GET_KIND(area, block) != AT_HEAD) {
-                continue;
-            }
-            ov_obj_base_t *obj = (ov_obj_base_t *)PTR_FROM_BLOCK(area, block);
-            if (obj->type != NULL) {
-                gc_run_finaliser(OV_OBJ_FROM_PTR(obj));
-            }
-            BIT_CLEAR(area->gc_finaliser_table_start, block);
-            if (keep_finalised && ATB_GET_KIND(area, block) == AT_HEAD) {
-                // __del__ may have stored the object somewhere reachable: it survives this
-                // collection and is freed by the next one that finds it unreachable.
-                ATB_SET_KIND(area, block, AT_MARK);
-                gc_mark_subtree(area, block);
-                gc_mark_overflow_rescan();
+            for (size_t block = i * BLOCKS_PER_FTB; block < (i + 1) * BLOCKS_PER_FTB && block < last; block++) {
+                // The table is read again for every block: a finaliser may free blocks.
+                if (!BIT_GET(ftb, block) || ATB_GET_KIND(area, block) != AT_HEAD) {
+                    continue;
+                }
+                ov_obj_base_t *obj = (ov_obj_base_t *)PTR_FROM_BLOCK(area, block);
+                if (obj->type != NULL) {
+                    gc_run_finaliser(OV_OBJ_FROM_PTR(obj));
+                }
+                BIT_CLEAR(ftb, block);
+                if (keep_finalised && ATB_GET_KIND(area, block) == AT_HEAD) {
+                    // __del__ may have stored the object somewhere reachable: it survives this
+                    // collection and is freed by the next one that finds it unreachable.
+                    ATB_SET_KIND(area, block, AT_MARK);
+                    gc_mark_subtree(area, block);
+                    gc_mark_overflow_rescan();
+                }
             }
         }
     }
 }
 
+// The sweep of one allocation-table byte, by the byte's value and by whether its first
+// block continues an allocation being freed: the byte after the sweep (bits 0-7), whether
+// the next byte's first block would continue one (bit 8) and the blocks kept (bits 9-11).
+// An unmarked head and its tails become free, a marked head becomes a head again and keeps
+// its tails.
+struct sweep_table_t {
+    uint16_t entry[2][256];
+};
+
+static constexpr sweep_table_t make_sweep_table() {
+    sweep_table_t t = {};
+    for (unsigned freeing_in = 0; freeing_in < 2; freeing_in++) {
+        for (unsigned a = 0; a < 256; a++) {
+            bool freeing = freeing_in != 0;
+            unsigned out = 0, kept = 0;
+            for (unsigned j = 0; j < BLOCKS_PER_ATB; j++) {
+                unsigned kind = (a >> (2 * j)) & 3;
+                unsigned now = AT_FREE;
+                if (kind == AT_HEAD) {
+                    freeing = true;
+                } else if (kind == AT_TAIL) {
+                    if (!freeing) {
+                        now = AT_TAIL;
+                    }
+                } else if (kind == AT_MARK) {
+                    now = AT_HEAD;
+                    freeing = false;
+                } else {
+                    freeing = false;
+                }
+                if (now != AT_FREE) {
+                    kept++;
+                }
+                out |= now << (2 * j);
+            }
+            t.entry[freeing_in][a] = (uint16_t)(out | (freeing ? 1u << 8 : 0) | (kept << 9));
+        }
+    }
+    return t;
+}
+
+static constexpr sweep_table_t sweep_table = make_sweep_table();
+
 static void gc_sweep(void) {
     size_t kept = 0;
     for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
-        size_t n = AREA_BLOCKS(area);
-        size_t last = OV_MIN(area->gc_last_used_block + 1, n);
-        size_t highest = 0;
-        bool freeing = false;
-        for (size_t block = 0; block < last; block++) {
-            if ((block & (BLOCKS_PER_ATB - 1)) == 0 && block + BLOCKS_PER_ATB <= last) {
-                // Four free blocks change nothing but end a run being freed.
-                if (area->gc_alloc_table_start[block / BLOCKS_PER_ATB] == 0) {
-                    freeing = false;
-                    block += BLOCKS_PER_ATB - 1;
-                    continue;
-                }
+        size_t last = OV_MIN(area->gc_last_used_block + 1, AREA_BLOCKS(area));
+        // Whole bytes: the blocks past `last` in the final byte are free, and stay so.
+        size_t n_bytes = (last + BLOCKS_PER_ATB - 1) / BLOCKS_PER_ATB;
+        byte *table = area->gc_alloc_table_start;
+        byte *ftb = area->gc_finaliser_table_start;
+        unsigned freeing = 0;
+        size_t highest_byte = SIZE_MAX;
+        for (size_t i = 0; i < n_bytes; i++) {
+            unsigned a = table[i];
+            if (a == 0) {
+                freeing = 0;
+                continue;
             }
-            switch (ATB_GET_KIND(area, block)) {
-                case AT_HEAD:
-                    BIT_CLEAR(area->gc_finaliser_table_start, block);
-                    ATB_SET_KIND(area, block, AT_FREE);
-                    freeing = true;
-                    break;
-                case AT_TAIL:
-                    if (freeing) {
-                        ATB_SET_KIND(area, block, AT_FREE);
-                    } else {
-                        highest = block;
-                        kept++;
-                    }
-                    break;
-                case AT_MARK:
-                    ATB_SET_KIND(area, block, AT_HEAD);
-                    freeing = false;
-                    highest = block;
-                    kept++;
-                    break;
-                default:
-                    freeing = false;
-                    break;
+            unsigned heads = a & ~(a >> 1) & 0x55;
+            if (heads != 0) {
+                // Unmarked heads are freed: their finaliser bits go too.
+                heads = (heads | (heads >> 1)) & 0x33;
+                heads = (heads | (heads >> 2)) & 0x0f;
+                ftb[i / 2] &= (byte)~(heads << ((i & 1) * 4));
+            }
+            unsigned e = sweep_table.entry[freeing][a];
+            table[i] = (byte)e;
+            freeing = (e >> 8) & 1;
+            kept += e >> 9;
+            if ((byte)e != 0) {
+                highest_byte = i;
             }
         }
-        area->gc_last_used_block = highest;
+        area->gc_last_used_block = highest_byte == SIZE_MAX
+            ? 0
+            : highest_byte * BLOCKS_PER_ATB + (size_t)(31 - __builtin_clz(table[highest_byte])) / 2;
     }
     // The sweep saw every block in use, so the running count starts afresh from it.
     heap_stats.used_blocks = kept;
 }
 
+// After a sweep: gc_last_used_block is the highest block in use, 0 when none is.
 static bool area_is_empty(ov_state_mem_area_t *area) {
-    size_t n = OV_MIN(area->gc_last_used_block + 1, AREA_BLOCKS(area));
-    for (size_t i = 0; i < n; i++) {
-        if (ATB_GET_KIND(area, i) != AT_FREE) {
-            return false;
-        }
-    }
-    return true;
+    return area->gc_last_used_block == 0 && (area->gc_alloc_table_byte_len == 0 || ATB_GET_KIND(area, 0) == AT_FREE);
 }
 
 static void gc_collect_end_impl(bool keep_finalised) {
@@ -915,7 +1027,7 @@ void gc_collect_end(void) {
 void gc_sweep_all(void) {
     OV_STATE_THREAD(gc_lock_depth) |= GC_COLLECTING;
     OV_STATE_MEM(gc_stack_overflow) = 0;
-    overflow_from.area = NULL;
+    overflowed.first.area = NULL;
     gc_collect_end_impl(false);
 }
 
