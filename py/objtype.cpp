@@ -326,13 +326,16 @@ static inline void attr_cache_note_member(ov_attr_cache_entry_t *e, const ov_obj
     *e = n;
 }
 
+// An instance of a class with plain attributes stores every name as a member: a new one is
+// added here as the generic store would add it.
 bool ov_obj_instance_store_member_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t value, ov_attr_cache_entry_t *e) {
     ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
     ov_map_elem_t *elem = attr_cache_member_before(e, self->base.type, key, self);
     if (elem == nullptr) {
         elem = ov_obj_instance_member(self, attr);
         if (elem == nullptr) {
-            return false;
+            ov_obj_instance_note_member(attr);
+            elem = ov_map_lookup(&self->members, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
         }
         attr_cache_note_member(e, self->base.type, key, self, elem);
     }
@@ -432,9 +435,8 @@ static void members_size_note(const ov_obj_instance_t *o) {
     *m = {o->base.type, members_size_for(o->members.used)};
 }
 
-ov_obj_t ov_obj_new_instance(const ov_obj_type_t *cls, const ov_obj_type_t **native_base) {
-    *native_base = NULL;
-    size_t num_native_bases = count_native_bases(cls, native_base);
+// A new instance of a user class with num_native_bases (0 or 1) native bases.
+static ov_obj_t new_instance(const ov_obj_type_t *cls, size_t num_native_bases) {
     size_t size = sizeof(ov_obj_instance_t) + num_native_bases * sizeof(ov_obj_t);
     // Only instances whose class has __del__ pay for a finaliser.
     ov_obj_t del[2] = {OV_OBJ_NULL, OV_OBJ_NULL};
@@ -450,9 +452,14 @@ ov_obj_t ov_obj_new_instance(const ov_obj_type_t *cls, const ov_obj_type_t **nat
     return OV_OBJ_FROM_PTR(o);
 }
 
+ov_obj_t ov_obj_new_instance(const ov_obj_type_t *cls, const ov_obj_type_t **native_base) {
+    *native_base = NULL;
+    return new_instance(cls, count_native_bases(cls, native_base));
+}
+
 ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size_t n_kw, const ov_obj_t *args) {
     const ov_obj_type_t *native_base = NULL;
-    count_native_bases(self, &native_base);
+    size_t num_native_bases = count_native_bases(self, &native_base);
 
     // A user __new__ first: its result is the instance only if it is of exactly this class.
     ov_obj_t init_fn[2] = {OV_OBJ_NULL, OV_OBJ_NULL};
@@ -460,14 +467,9 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
     class_lookup(&lookup, self);
     ov_obj_t new_obj;
     if (init_fn[0] == OV_OBJ_SENTINEL || init_fn[0] == OV_OBJ_NULL) {
-        const ov_obj_type_t *nb;
-        new_obj = ov_obj_new_instance(self, &nb);
+        new_obj = new_instance(self, num_native_bases);
     } else {
-        ov_obj_t *call_args = m_new(ov_obj_t, 1 + n_args + 2 * n_kw);
-        call_args[0] = OV_OBJ_FROM_PTR(self);
-        memcpy(call_args + 1, args, (n_args + 2 * n_kw) * sizeof(ov_obj_t));
-        new_obj = ov_call_function_n_kw(init_fn[0], n_args + 1, n_kw, call_args);
-        m_del(ov_obj_t, call_args, 1 + n_args + 2 * n_kw);
+        new_obj = ov_call_method_self_n_kw(init_fn[0], OV_OBJ_FROM_PTR(self), n_args, n_kw, args);
         if (ov_obj_get_type(new_obj) != self) {
             return new_obj;
         }
@@ -478,17 +480,8 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
     lookup = {o, OV_QSTR___init__, 0, init_fn, false};
     class_lookup(&lookup, self);
     if (init_fn[0] != OV_OBJ_NULL) {
-        ov_obj_t init_ret;
-        if (init_fn[1] == OV_OBJ_NULL) {
-            init_ret = ov_call_function_n_kw(init_fn[0], n_args, n_kw, args);
-        } else {
-            ov_obj_t *call_args = m_new(ov_obj_t, 2 + n_args + 2 * n_kw);
-            call_args[0] = init_fn[0];
-            call_args[1] = init_fn[1];
-            memcpy(call_args + 2, args, (n_args + 2 * n_kw) * sizeof(ov_obj_t));
-            init_ret = ov_call_method_n_kw(n_args, n_kw, call_args);
-            m_del(ov_obj_t, call_args, 2 + n_args + 2 * n_kw);
-        }
+        ov_obj_t init_ret = init_fn[1] == OV_OBJ_NULL ? ov_call_function_n_kw(init_fn[0], n_args, n_kw, args)
+                                                      : ov_call_method_self_n_kw(init_fn[0], init_fn[1], n_args, n_kw, args);
         if (init_ret != ov_const_none) {
             ov_raise_TypeError_varg(OV_ERROR_TEXT("__init__() should return None, not '%s'"),
                 ov_obj_get_type_str(init_ret));

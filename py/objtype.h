@@ -131,8 +131,8 @@ static inline bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_
     return ov_obj_instance_load_method_refill(self, attr, dest, e);
 }
 
-// Stores value in an attribute that a plain instance of a user class already holds; false
-// (nothing done) for anything else, which the generic store handles.
+// Stores value in an attribute of a plain instance of a user class; false (nothing done) for
+// anything else, which the generic store handles.
 static inline bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
     ov_obj_instance_t *self = ov_obj_plain_instance(obj);
     if (value == OV_OBJ_NULL || self == nullptr) {  // a null value deletes
