@@ -230,6 +230,19 @@ static ov_obj_t stream_write(size_t n_args, const ov_obj_t *args) {
 }
 OV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream_write_obj, 2, 4, stream_write);
 
+// writelines(lines): writes each item as write() would, adding nothing between them.
+static ov_obj_t stream_writelines(ov_obj_t self, ov_obj_t lines) {
+    ov_obj_iter_buf_t iter_buf;
+    ov_obj_t iter = ov_getiter(lines, &iter_buf);
+    ov_obj_t item;
+    while ((item = ov_iternext(iter)) != OV_OBJ_NULL) {
+        ov_obj_t args[2] = {self, item};
+        stream_buffer_transfer(2, args, true);
+    }
+    return ov_const_none;
+}
+OV_DEFINE_CONST_FUN_OBJ_2(ov_stream_writelines_obj, stream_writelines);
+
 static ov_obj_t stream_readline(size_t n_args, const ov_obj_t *args) {
     const ov_stream_p_t *stream = ov_get_stream_raise(args[0], OV_STREAM_OP_READ);
     ov_int_t max_size = -1;

@@ -60,6 +60,7 @@ OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream_readinto_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream_readline_obj);
 OV_DECLARE_CONST_FUN_OBJ_1(ov_stream_readlines_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream_write_obj);
+OV_DECLARE_CONST_FUN_OBJ_2(ov_stream_writelines_obj);
 OV_DECLARE_CONST_FUN_OBJ_1(ov_stream_flush_obj);
 OV_DECLARE_CONST_FUN_OBJ_1(ov_stream_close_obj);
 OV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(ov_stream___exit___obj);
