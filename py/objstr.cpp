@@ -186,7 +186,8 @@ typedef struct _str_maker_t {
 
 static byte *maker_start(str_maker_t *m, const ov_obj_type_t *type, size_t len) {
     m->len = len;
-    if (type == &ov_type_str && len <= OV_QSTRING_MAX_LEN) {
+    // (A text of a length no interned name has cannot have a twin.)
+    if (type == &ov_type_str && len <= OV_QSTRING_MAX_LEN && (len < OV_STR_LAZY_HASH_LEN || qstr_len_in_use(len))) {
         m->o = nullptr;
         return m->stack;
     }
@@ -1011,18 +1012,32 @@ static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
     const byte *sep = ov_str_self_data(self_in, &sep_len);
     size_t n;
     ov_obj_t *items;
+    ov_obj_t few[32];
     if (ov_obj_is_type(arg, &ov_type_list) || ov_obj_is_type(arg, &ov_type_tuple)) {
         ov_obj_get_array(arg, &n, &items);
     } else {
-        // Other iterables are collected first, so that the result can be sized.
-        ov_obj_t list = ov_obj_new_list(0, nullptr);
+        // Other iterables are collected first, so that the result can be sized: on the stack
+        // (which the collector scans) while there are few items, in a list beyond that.
+        ov_obj_t list = OV_OBJ_NULL;
+        n = 0;
         ov_obj_iter_buf_t iter_buf;
         ov_obj_t iter = ov_getiter(arg, &iter_buf);
         ov_obj_t item;
         while ((item = ov_iternext(iter)) != OV_OBJ_STOP_ITERATION) {
+            if (list == OV_OBJ_NULL && n < OV_ARRAY_SIZE(few)) {
+                few[n++] = item;
+                continue;
+            }
+            if (list == OV_OBJ_NULL) {
+                list = ov_obj_new_list(n, few);
+            }
             ov_obj_list_append(list, item);
         }
-        ov_obj_get_array(list, &n, &items);
+        if (list != OV_OBJ_NULL) {
+            ov_obj_get_array(list, &n, &items);
+        } else {
+            items = few;
+        }
     }
     // First pass: validate and size.
     size_t total = 0;
