@@ -435,13 +435,23 @@ static void members_size_note(const ov_obj_instance_t *o) {
     *m = {o->base.type, members_size_for(o->members.used)};
 }
 
+// Whether the class cache knows that the classes of a user class do not hold attr (so that
+// no walk, with or without a native slot as a hit, can find it: the cached walks met only
+// user classes).
+static inline bool class_cache_knows_absent(const ov_obj_type_t *type, qstr attr) {
+    const class_cache_entry_t *entry = class_cache_find(type, attr);
+    return entry != nullptr && entry->member == OV_OBJ_NULL;
+}
+
 // A new instance of a user class with num_native_bases (0 or 1) native bases.
 static ov_obj_t new_instance(const ov_obj_type_t *cls, size_t num_native_bases) {
     size_t size = sizeof(ov_obj_instance_t) + num_native_bases * sizeof(ov_obj_t);
     // Only instances whose class has __del__ pay for a finaliser.
     ov_obj_t del[2] = {OV_OBJ_NULL, OV_OBJ_NULL};
-    class_lookup_data lookup = {NULL, OV_QSTR___del__, 0, del, true};
-    class_lookup(&lookup, cls);
+    if (!class_cache_knows_absent(cls, OV_QSTR___del__)) {
+        class_lookup_data lookup = {NULL, OV_QSTR___del__, 0, del, true};
+        class_lookup(&lookup, cls);
+    }
     ov_obj_instance_t *o = del[0] != OV_OBJ_NULL ? (ov_obj_instance_t *)ov_obj_malloc_with_finaliser_helper(size, cls)
                                                  : (ov_obj_instance_t *)ov_obj_malloc_helper(size, cls);
     const members_size_t *m = members_size_of(cls);
@@ -464,7 +474,9 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
     // A user __new__ first: its result is the instance only if it is of exactly this class.
     ov_obj_t init_fn[2] = {OV_OBJ_NULL, OV_OBJ_NULL};
     class_lookup_data lookup = {NULL, OV_QSTR___new__, OV_OBJ_TYPE_OFFSETOF_SLOT(make_new), init_fn, false};
-    class_lookup(&lookup, self);
+    if (!class_cache_knows_absent(self, OV_QSTR___new__)) {
+        class_lookup(&lookup, self);
+    }
     ov_obj_t new_obj;
     if (init_fn[0] == OV_OBJ_SENTINEL || init_fn[0] == OV_OBJ_NULL) {
         new_obj = new_instance(self, num_native_bases);
@@ -477,8 +489,15 @@ ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size
 
     ov_obj_instance_t *o = OV_OBJ_TO_PTR(new_obj);
     init_fn[0] = init_fn[1] = OV_OBJ_NULL;
-    lookup = {o, OV_QSTR___init__, 0, init_fn, false};
-    class_lookup(&lookup, self);
+    const class_cache_entry_t *init_entry = class_cache_find(self, OV_QSTR___init__);
+    if (init_entry != nullptr && ov_obj_is_type(init_entry->member, &ov_type_fun_bc)) {
+        // The usual __init__: a plain function of the classes, bound to the instance.
+        init_fn[0] = init_entry->member;
+        init_fn[1] = new_obj;
+    } else if (init_entry == nullptr || init_entry->member != OV_OBJ_NULL) {
+        lookup = {o, OV_QSTR___init__, 0, init_fn, false};
+        class_lookup(&lookup, self);
+    }
     if (init_fn[0] != OV_OBJ_NULL) {
         ov_obj_t init_ret = init_fn[1] == OV_OBJ_NULL ? ov_call_function_n_kw(init_fn[0], n_args, n_kw, args)
                                                       : ov_call_method_self_n_kw(init_fn[0], init_fn[1], n_args, n_kw, args);
