@@ -167,3 +167,31 @@ def make(i):
 
 
 print([get_x(make(i)) for i in range(12)])
+
+
+# __new__ and __init__ given to, changed on and removed from classes after instances were made.
+class Base:
+    pass
+
+
+class Made(Base):
+    pass
+
+
+def make_made():
+    o = Made()
+    return type(o).__name__, sorted(o.__dict__.items())
+
+
+print(make_made(), make_made())
+Base.__init__ = lambda self: setattr(self, "by", "Base.__init__")
+print(make_made())
+Made.__init__ = lambda self: setattr(self, "by", "Made.__init__")
+print(make_made())
+Base.__new__ = staticmethod(lambda cls: Other())
+print(make_made())
+del Base.__new__
+del Made.__init__
+print(make_made())
+del Base.__init__
+print(make_made())
