@@ -306,13 +306,21 @@ static inline ov_map_elem_t *member_at(ov_obj_instance_t *self, size_t slot, ov_
     return elem->key == key ? elem : nullptr;
 }
 
-// The member of the instance at the slot where the entry found it the time before.
-static inline ov_map_elem_t *attr_cache_member_before(const ov_attr_cache_entry_t *e, const ov_obj_type_t *type,
+// The member of the instance at the slot where the entry found it the time before; that slot
+// becomes the entry's first, so that a run of look-ups in instances of that layout after one
+// in the other is answered inline from its second look-up on.
+static inline ov_map_elem_t *attr_cache_member_before(ov_attr_cache_entry_t *e, const ov_obj_type_t *type,
     ov_obj_t key, ov_obj_instance_t *self) {
     if (e->type != type || e->key != key || e->member != OV_OBJ_NULL) {
         return nullptr;
     }
-    return member_at(self, e->slot_before, key);
+    ov_map_elem_t *elem = member_at(self, e->slot_before, key);
+    if (elem != nullptr) {
+        uint16_t slot = e->slot;
+        e->slot = e->slot_before;
+        e->slot_before = slot;
+    }
+    return elem;
 }
 
 static inline void attr_cache_note_member(ov_attr_cache_entry_t *e, const ov_obj_type_t *type, ov_obj_t key,
