@@ -190,7 +190,13 @@ static int run(const char *path, const char *script_dir, const char *source, siz
     ov_obj_list_append(sys_path, ov_obj_new_str("/lib", 4));
     OV_STATE_VM(sys_mutable)[OV_SYS_MUTABLE_PATH] = sys_path;
 
-    ov_lexer_t *lex = ov_lexer_new_from_str_len(qstr_from_str(path), source, source_len, 0);
+    // As the board's code.py does, the program finds its own file under `__file__`: its name
+    // in the root, which is the script's folder.
+    const char *slash = strrchr(path, '/');
+    ov_obj_dict_store(OV_OBJ_FROM_PTR(&OV_STATE_VM(dict_main)), OV_OBJ_NEW_QSTR(OV_QSTR___file__),
+        OV_OBJ_NEW_QSTR(qstr_from_str(slash != nullptr ? slash + 1 : path)));
+    qstr source_name = qstr_from_str(path);
+    ov_lexer_t *lex = ov_lexer_new_from_str_len(source_name, source, source_len, 0);
     ov_parse_compile_execute(lex, OV_PARSE_FILE_INPUT, &OV_STATE_VM(dict_main), &OV_STATE_VM(dict_main));
     nlr_pop();
     return 0;
