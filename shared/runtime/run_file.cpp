@@ -250,7 +250,9 @@ int kelvantir_run_file(int argc, char **argv) {
         heap_size = heap_max;
     }
     const char *path = argv[i];
-    char script_dir[4096];
+    // Static rather than on the stack: the collector scans the native stack of every frame
+    // around the program run, and 4 KiB of dead words there are only stale roots.
+    static char script_dir[4096];
     const char *slash = strrchr(path, '/');
     size_t dir_len = slash == nullptr ? 0 : (slash == path ? 1 : (size_t)(slash - path));
     if (dir_len == 0) {
