@@ -18,12 +18,27 @@
 
 #include "py/misc.h"
 
+// On 32-bit x86 built by GCC (the host build) the installing call saves the six words a
+// resume needs in one short routine that also links the buffer: the C library's setjmp keeps
+// a signal mask besides (156 bytes a buffer, on every Python call's native frame). Sanitizer
+// builds keep the library's pair, whose jumps the sanitizers follow.
+#if defined(__i386__) && defined(__GNUC__) && !defined(__clang__) && !defined(__PIC__) \
+    && !defined(__SANITIZE_ADDRESS__) && !defined(OV_NLR_SETJMP)
+#define OV_NLR_X86 (1)
+#else
+#define OV_NLR_X86 (0)
+#endif
+
 typedef struct _nlr_buf_t nlr_buf_t;
 struct _nlr_buf_t {
     nlr_buf_t *prev;
     void *ret_val;    // the raised exception object
     void *pystack;    // Python-stack top at installation, restored on a jump
+#if OV_NLR_X86
+    void *regs[6];    // ebx, esi, edi, ebp, esp and eip after the installing call
+#else
     jmp_buf regs;     // resume state of the installing call
+#endif
 };
 
 typedef struct _nlr_jump_callback_node_t nlr_jump_callback_node_t;
@@ -34,7 +49,11 @@ struct _nlr_jump_callback_node_t {
 };
 
 // Saves the installing frame and links nlr as the innermost handler; 0 now, 1 after a jump.
+#if OV_NLR_X86
+unsigned int nlr_push(nlr_buf_t *nlr) __attribute__((returns_twice));
+#else
 #define nlr_push(buf) (nlr_push_tail(buf), (_setjmp((buf)->regs) == 0 ? 0 : 1))
+#endif
 void nlr_push_tail(nlr_buf_t *nlr);
 void nlr_pop(void);
 OV_NORETURN void nlr_jump(void *val);

@@ -11,7 +11,18 @@ ov_obj_t ov_call_function_n_kw(ov_obj_t fun, size_t n_args, size_t n_kw, const o
     ov_raise_TypeError_varg(OV_ERROR_TEXT("'%q' object isn't callable"), (qstr)type->name);
 }
 
+// A module body, exec'd code or a class body runs right after the compiler or the importer,
+// on a native stack full of their dead frames. The collector reads stack words as possible
+// pointers, and the interpreter's frame has words that its code may never write: cleared
+// first, they cannot keep a dead object alive (or a new one that took a dead one's address).
+static OV_NOINLINE void clear_stack_below(void) {
+    uintptr_t words[192];
+    memset(words, 0, sizeof(words));
+    __asm__ volatile("" : : "r"(words) : "memory");  // the stores are the point: kept
+}
+
 ov_obj_t ov_call_function_0(ov_obj_t fun) {
+    clear_stack_below();
     return ov_call_function_n_kw(fun, 0, 0, nullptr);
 }
 

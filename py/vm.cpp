@@ -15,15 +15,18 @@
 #define OV_VM_COMPUTED_GOTO (0)
 #endif
 
-// Operand decoding at ip: most operands are one byte, decoded here; longer ones by the
-// shared decoder.
+// Operand decoding at ip, all inline: were ip's address passed to a function, the compiler
+// would keep ip in memory for the whole loop. Most operands are one byte.
 static inline size_t decode_uint(const byte **ip) {
-    byte b = **ip;
-    if (OV_LIKELY(!(b & 0x80))) {
-        *ip += 1;
-        return b;
+    const byte *p = *ip;
+    byte b = *p++;
+    size_t v = b & 0x7f;
+    while (OV_UNLIKELY(b & 0x80)) {
+        b = *p++;
+        v = (v << 7) | (b & 0x7f);
     }
-    return ov_decode_uint(ip);
+    *ip = p;
+    return v;
 }
 // Jump offsets are one byte, or two with the top bit of the first set; signed ones are
 // stored with a bias.
@@ -418,7 +421,14 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_CONST_SMALL_INT) {
-                    PUSH(OV_OBJ_NEW_SMALL_INT(ov_decode_sint(&ip)));
+                    // Sign from bit 6 of the first byte, then 7 bits a byte, most significant first.
+                    uintptr_t v = (*ip & 0x40) ? (uintptr_t)-1 : 0;
+                    byte b;
+                    do {
+                        b = *ip++;
+                        v = (v << 7) | (b & 0x7f);
+                    } while (b & 0x80);
+                    PUSH(OV_OBJ_NEW_SMALL_INT((ov_int_t)v));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_CONST_STRING) {
@@ -765,6 +775,18 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     } else if (iter_type == &ov_type_range_it
                         && (value = range_it_step((ov_obj_range_it_t *)OV_OBJ_TO_PTR(iter))) != OV_OBJ_NULL) {
                         // stepped inline
+                    } else if (iter_type == &ov_type_gen_instance) {
+                        // A generator resumed straight, as its own step would resume it.
+                        ov_obj_t ret;
+                        ov_vm_return_kind_t kind = ov_obj_gen_resume(iter, ov_const_none, OV_OBJ_NULL, &ret);
+                        if (kind == OV_VM_RETURN_YIELD) {
+                            value = ret;
+                        } else if (kind == OV_VM_RETURN_NORMAL) {
+                            OV_STATE_THREAD(stop_iteration_arg) = ret == ov_const_none ? OV_OBJ_NULL : ret;
+                            value = OV_OBJ_STOP_ITERATION;
+                        } else {
+                            RAISE(ret);
+                        }
                     } else if (iter_type != nullptr && (iter_type->flags & OV_TYPE_FLAG_ITER_MASK) == OV_TYPE_FLAG_ITER_IS_ITERNEXT) {
                         // A native iterator (range, list, tuple, generator...): its step directly.
                         OV_STATE_THREAD(stop_iteration_arg) = OV_OBJ_NULL;
@@ -1115,6 +1137,14 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                         }
                     }
                     ov_obj_t result = float_binary_op_fast(op, lhs, rhs);
+                    // A big int with an int: the integer type's own operator, without the
+                    // generic dispatch (which would call it too); null sends it there. Two
+                    // small ints keep the small-int operators of the generic code.
+                    if (result == OV_OBJ_NULL && op != OV_BINARY_OP_IS && op != OV_BINARY_OP_IN
+                        && op != OV_BINARY_OP_EXCEPTION_MATCH && ov_obj_is_int(lhs) && ov_obj_is_int(rhs)
+                        && !(ov_obj_is_small_int(lhs) && ov_obj_is_small_int(rhs))) {
+                        result = ov_obj_int_binary_op(op, lhs, rhs);
+                    }
                     SET_TOP(result != OV_OBJ_NULL ? result : ov_binary_op(op, lhs, rhs));
                     DISPATCH();
                 }

@@ -44,3 +44,11 @@ h = 0xcbf29ce484222325
 for c in b"kelvantir":
     h = ((h ^ c) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
 print(x, acc, h, h >> 33, -h >> 7, ~h & 0xFFFF)
+
+# Big ints with bools, int subclasses and other kinds go the general way.
+class Big(int):
+    pass
+
+
+b = 2**40
+print(b + True, True * b, b & Big(0xFF00), Big(3) << 40, b == 2**40, b is b, b in [2**40], b < 2**41)
