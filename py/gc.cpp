@@ -237,17 +237,21 @@ OV_NOINLINE static ov_state_mem_area_t *other_area_of(uintptr_t word) {
     return NULL;
 }
 
-// The area and block of a word a collection looks at, when the word is a multiple of 16
-// inside a pool; null otherwise. Pools start at multiples of 16, so rotating the word's
-// offset from the lowest pool by four bits turns a word that is no multiple of 16 into a
-// number above any block count: one comparison rejects both kinds of non-pointer. Then
-// the area of the last pointer found is tried first.
-static inline ov_state_mem_area_t *area_of_word(uintptr_t word, size_t *block) {
-    uintptr_t off = word - (uintptr_t)pools.lo;
+// Whether a word a collection looks at may point to a block: a multiple of 16 inside the
+// pools' overall bounds. Pools start at multiples of 16, so rotating the word's offset from
+// the lowest pool by four bits turns a word that is no multiple of 16 into a number above
+// any block count: one comparison rejects both kinds of non-pointer. The bounds are
+// passed in, read once by the caller: they do not change during a collection, and the
+// compiler could not keep them in registers across the table stores.
+static inline bool may_be_block(uintptr_t word, uintptr_t lo, size_t span_blocks) {
+    uintptr_t off = word - lo;
     uintptr_t rot = (off >> 4) | (off << (8 * sizeof(uintptr_t) - 4));
-    if (OV_LIKELY(rot >= pools.span_blocks)) {
-        return NULL;
-    }
+    return rot < span_blocks;
+}
+
+// The area and block of a word that passed may_be_block, or null when it lies between
+// pools. The area of the last pointer found is tried first.
+static inline ov_state_mem_area_t *area_of_word(uintptr_t word, size_t *block) {
     ov_state_mem_area_t *area = pools.last;
     uintptr_t b = (word - (uintptr_t)area->gc_pool_start) / BYTES_PER_BLOCK;
     if (OV_UNLIKELY(b >= AREA_BLOCKS(area))) {
@@ -531,14 +535,21 @@ static size_t head_block_of(ov_state_mem_area_t *area, const void *ptr) {
     return (kind == AT_HEAD || kind == AT_MARK) ? block : SIZE_MAX;
 }
 
+// Frees `block` and the tails after it (whole table bytes of tails at once).
 static void free_blocks_from(ov_state_mem_area_t *area, size_t block) {
+    byte *table = area->gc_alloc_table_start;
     size_t n = AREA_BLOCKS(area);
-    size_t first = block;
+    size_t b = block;
     do {
-        ATB_SET_KIND(area, block, AT_FREE);
-        block++;
-    } while (block < n && ATB_GET_KIND(area, block) == AT_TAIL);
-    heap_stats.used_blocks -= block - first;
+        if ((b & (BLOCKS_PER_ATB - 1)) == 0 && b > block && b + BLOCKS_PER_ATB <= n && table[b / BLOCKS_PER_ATB] == 0xaa) {
+            table[b / BLOCKS_PER_ATB] = 0;
+            b += BLOCKS_PER_ATB;
+            continue;
+        }
+        table[b / BLOCKS_PER_ATB] &= (byte)~(3 << ATB_SHIFT(b));
+        b++;
+    } while (b < n && ((table[b / BLOCKS_PER_ATB] >> ATB_SHIFT(b)) & 3) == AT_TAIL);
+    heap_stats.used_blocks -= b - block;
 }
 
 void gc_free(void *ptr) {
@@ -603,17 +614,11 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
     }
     size_t new_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
     size_t n_area = AREA_BLOCKS(area);
-    size_t n_blocks = 1;
+    size_t n_blocks = alloc_blocks(area, block);
+    // The free blocks that follow, as far as growing needs them.
     size_t n_free = 0;
-    for (size_t bl = block + 1; bl < n_area; bl++) {
-        size_t kind = ATB_GET_KIND(area, bl);
-        if (kind == AT_TAIL && n_free == 0) {
-            n_blocks++;
-            continue;
-        }
-        if (kind != AT_FREE || n_blocks + n_free >= new_blocks) {
-            break;
-        }
+    for (size_t bl = block + n_blocks; bl < n_area && n_blocks + n_free < new_blocks && ATB_GET_KIND(area, bl) == AT_FREE;
+         bl++) {
         n_free++;
     }
     if (new_blocks == n_blocks) {
@@ -708,14 +713,20 @@ static void gc_mark_subtree(ov_state_mem_area_t *area, size_t block) {
     if (!BIT_GET(area->gc_collect_table_start, block)) {
         return;
     }
+    const uintptr_t lo = (uintptr_t)pools.lo;
+    const size_t span_blocks = pools.span_blocks;
     size_t sp = 0;
     for (;;) {
         size_t n = alloc_blocks(area, block);
         const uintptr_t *words = (const uintptr_t *)PTR_FROM_BLOCK(area, block);
-        size_t n_words = n * BYTES_PER_BLOCK / sizeof(uintptr_t);
-        for (size_t k = 0; k < n_words; k++) {
+        const uintptr_t *words_end = words + n * BYTES_PER_BLOCK / sizeof(uintptr_t);
+        for (; words < words_end; words++) {
+            uintptr_t word = *words;
+            if (OV_LIKELY(!may_be_block(word, lo, span_blocks))) {
+                continue;
+            }
             size_t child;
-            ov_state_mem_area_t *child_area = area_of_word(words[k], &child);
+            ov_state_mem_area_t *child_area = area_of_word(word, &child);
             if (child_area == NULL) {
                 continue;
             }
@@ -751,18 +762,28 @@ __attribute__((no_sanitize("address"))) static uintptr_t read_root_word(void *co
     return (uintptr_t)*p;
 }
 
+// A root word that passed may_be_block: its allocation and all it reaches are marked.
+OV_NOINLINE static void mark_root(uintptr_t word) {
+    size_t block;
+    ov_state_mem_area_t *area = area_of_word(word, &block);
+    if (area == NULL) {
+        return;
+    }
+    byte *entry = &area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
+    unsigned shift = ATB_SHIFT(block);
+    if (((*entry >> shift) & 3) == AT_HEAD) {
+        *entry |= (byte)(AT_MARK << shift);
+        gc_mark_subtree(area, block);
+    }
+}
+
 void gc_collect_root(void **ptrs, size_t len) {
-    for (size_t i = 0; i < len; i++) {
-        size_t block;
-        ov_state_mem_area_t *area = area_of_word(read_root_word(&ptrs[i]), &block);
-        if (area == NULL) {
-            continue;
-        }
-        byte *entry = &area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
-        unsigned shift = ATB_SHIFT(block);
-        if (((*entry >> shift) & 3) == AT_HEAD) {
-            *entry |= (byte)(AT_MARK << shift);
-            gc_mark_subtree(area, block);
+    const uintptr_t lo = (uintptr_t)pools.lo;
+    const size_t span_blocks = pools.span_blocks;
+    for (void **p = ptrs, **end = ptrs + len; p < end; p++) {
+        uintptr_t word = read_root_word(p);
+        if (OV_UNLIKELY(may_be_block(word, lo, span_blocks))) {
+            mark_root(word);
         }
     }
 }
