@@ -1,5 +1,6 @@
 // Operator dispatch: small integers inline, then the operand types' slots with the in-place
 // and reflected retries, and the special-method names the messages and classes use.
+#include "py/gc.h"
 #include "py/objint.h"
 #include "py/runtime.h"
 
@@ -59,8 +60,16 @@ ov_obj_t ov_unary_op(ov_unary_op_t op, ov_obj_t arg) {
             return OV_OBJ_NEW_SMALL_INT(qstr_hash(OV_OBJ_QSTR_VALUE(arg)));
         }
         if (ov_obj_is_str_or_bytes(arg)) {
-            const ov_obj_str_t *s = OV_OBJ_TO_PTR(arg);
-            size_t h = s->hash != 0 ? s->hash : qstr_compute_hash(s->data, s->len);
+            ov_obj_str_t *s = OV_OBJ_TO_PTR(arg);
+            size_t h = s->hash;
+            if (h == 0) {
+                // Long heap strings are hashed when first needed: kept for the next time.
+                // Records in read-only storage keep their 0 and are hashed again.
+                h = qstr_compute_hash(s->data, s->len);
+                if (gc_ptr_on_heap(s)) {
+                    s->hash = h;
+                }
+            }
             return OV_OBJ_NEW_SMALL_INT(h);
         }
     }
