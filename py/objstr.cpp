@@ -1039,16 +1039,14 @@ static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
             items = few;
         }
     }
-    // First pass: validate and size.
+    // First pass: validate and size. (The code points of a str result are counted when first
+    // needed: one pass over the text costs less than asking every item.)
     size_t total = 0;
-    size_t charlen = 0;
-    size_t sep_chars = is_str_type(type) ? known_charlen(self_in) : 0;
     for (size_t i = 0; i < n; i++) {
         size_t l;
         join_item_data(type, items[i], &l);
-        total += l + (i > 0 ? sep_len : 0);
-        if (is_str_type(type)) {
-            charlen = add_charlen(add_charlen(charlen, i > 0 ? sep_chars : 0), known_charlen(items[i]));
+        if (__builtin_add_overflow(total, l + (i > 0 ? sep_len : 0), &total) || l + sep_len < l) {
+            ov_raise_MemoryError();
         }
     }
     if (!is_str_type(type) && type != &ov_type_bytes) {
@@ -1061,7 +1059,7 @@ static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
     }
     str_maker_t m;
     fill_join(maker_start(&m, type, total), sep, sep_len, type, n, items);
-    return maker_finish(&m, charlen);
+    return maker_finish(&m, OV_STR_CHARLEN_UNKNOWN);
 }
 OV_DEFINE_CONST_FUN_OBJ_2(ov_str_join_obj, str_join);
 
@@ -1583,7 +1581,11 @@ static ov_obj_t pad_text(ov_obj_t self_in, size_t left, size_t right, const byte
     const ov_obj_type_t *type = self_family(self_in);
     size_t len;
     const byte *s = ov_str_self_data(self_in, &len);
-    size_t total = len + (left + right) * fill_len;
+    // A huge width with a multi-byte fill character must not wrap the size around.
+    size_t total;
+    if (__builtin_mul_overflow(left + right, fill_len, &total) || __builtin_add_overflow(total, len, &total)) {
+        ov_raise_MemoryError();
+    }
     str_maker_t m;
     ov_obj_t r = OV_OBJ_NULL;
     byte *p;
