@@ -175,20 +175,26 @@ static ov_obj_t new_sharing(const ov_obj_type_t *type, ov_obj_t src) {
     return OV_OBJ_FROM_PTR(o);
 }
 
-// A str or bytes being made. A str short enough to be interned is made on the stack first, so
-// that an interned twin is found before anything is allocated; any other goes straight into
-// its object.
+// A str, bytes or bytearray being made. A str short enough to be interned is made on the
+// stack first, so that an interned twin is found before anything is allocated; any other goes
+// straight into its object.
 typedef struct _str_maker_t {
     ov_obj_str_t *o;
+    ov_obj_t bytearray;
     size_t len;
     byte stack[OV_QSTRING_MAX_LEN];
 } str_maker_t;
 
 static byte *maker_start(str_maker_t *m, const ov_obj_type_t *type, size_t len) {
     m->len = len;
+    m->o = nullptr;
+    m->bytearray = OV_OBJ_NULL;
+    if (type == &ov_type_bytearray) {
+        m->bytearray = ov_obj_new_bytearray_of_zeros(len);
+        return (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(m->bytearray))->items;
+    }
     // (A text of a length no interned name has cannot have a twin.)
     if (type == &ov_type_str && len <= OV_QSTRING_MAX_LEN && (len < OV_STR_LAZY_HASH_LEN || qstr_len_in_use(len))) {
-        m->o = nullptr;
         return m->stack;
     }
     m->o = ov_str_alloc(type, len);
@@ -196,6 +202,9 @@ static byte *maker_start(str_maker_t *m, const ov_obj_type_t *type, size_t len) 
 }
 
 static ov_obj_t maker_finish(str_maker_t *m, size_t charlen) {
+    if (m->bytearray != OV_OBJ_NULL) {
+        return m->bytearray;
+    }
     if (m->o == nullptr) {
         return new_str_copy(&ov_type_str, m->stack, m->len, charlen);
     }
@@ -1049,12 +1058,7 @@ static ov_obj_t str_join(ov_obj_t self_in, ov_obj_t arg) {
             ov_raise_MemoryError();
         }
     }
-    if (!is_str_type(type) && type != &ov_type_bytes) {
-        ov_obj_t r = ov_obj_new_bytearray_of_zeros(total);
-        fill_join((byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items, sep, sep_len, type, n, items);
-        return r;
-    }
-    if (total == 0) {
+    if (total == 0 && type != &ov_type_bytearray) {
         return ov_str_new_like(type, sep, 0);
     }
     str_maker_t m;
@@ -1463,14 +1467,7 @@ static ov_obj_t str_replace(size_t n_args, const ov_obj_t *args) {
             }
         }
         str_maker_t m;
-        ov_obj_t r = OV_OBJ_NULL;
-        byte *out;
-        if (type == &ov_type_bytearray) {
-            r = ov_obj_new_bytearray_of_zeros(total);
-            out = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
-        } else {
-            out = maker_start(&m, type, total);
-        }
+        byte *out = maker_start(&m, type, total);
         const byte *p = s;
         for (size_t i = 0; i < n; i++) {
             const byte *q = find_subbytes(p, (size_t)(top - p), old, old_len, 1);
@@ -1481,7 +1478,7 @@ static ov_obj_t str_replace(size_t n_args, const ov_obj_t *args) {
             p = q + old_len;
         }
         memcpy(out, p, (size_t)(top - p));
-        return r != OV_OBJ_NULL ? r : maker_finish(&m, charlen);
+        return maker_finish(&m, charlen);
     }
     if (unicode) {
         return ov_obj_new_str_from_utf8_vstr(&vstr);
@@ -1587,14 +1584,7 @@ static ov_obj_t pad_text(ov_obj_t self_in, size_t left, size_t right, const byte
         ov_raise_MemoryError();
     }
     str_maker_t m;
-    ov_obj_t r = OV_OBJ_NULL;
-    byte *p;
-    if (type == &ov_type_bytearray) {
-        r = ov_obj_new_bytearray_of_zeros(total);
-        p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
-    } else {
-        p = maker_start(&m, type, total);
-    }
+    byte *p = maker_start(&m, type, total);
     byte *start = p;
     for (size_t i = 0; i < left; i++, p += fill_len) {
         memcpy(p, fill, fill_len);
@@ -1608,7 +1598,7 @@ static ov_obj_t pad_text(ov_obj_t self_in, size_t left, size_t right, const byte
     for (size_t i = 0; i < right; i++, p += fill_len) {
         memcpy(p, fill, fill_len);
     }
-    return r != OV_OBJ_NULL ? r : maker_finish(&m, chars + left + right);
+    return maker_finish(&m, chars + left + right);
 }
 
 // 0 centre, 1 left-justify, 2 right-justify.
@@ -1669,19 +1659,12 @@ static ov_obj_t str_rewrite(ov_obj_t self_in) {
     size_t len;
     const byte *s = ov_str_self_data(self_in, &len);
     str_maker_t m;
-    ov_obj_t r = OV_OBJ_NULL;
-    byte *p;
-    if (type == &ov_type_bytearray) {
-        r = ov_obj_new_bytearray_of_zeros(len);
-        p = (byte *)((ov_obj_array_t *)OV_OBJ_TO_PTR(r))->items;
-    } else {
-        p = maker_start(&m, type, len);
-    }
+    byte *p = maker_start(&m, type, len);
     int state = 0;
     for (size_t i = 0; i < len; i++) {
         p[i] = STEP(s[i], &state);
     }
-    return r != OV_OBJ_NULL ? r : maker_finish(&m, type == &ov_type_str ? known_charlen(ov_str_unwrap(self_in)) : len);
+    return maker_finish(&m, type == &ov_type_str ? known_charlen(ov_str_unwrap(self_in)) : len);
 }
 
 // state: the previous character was a cased letter.
