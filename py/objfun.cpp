@@ -148,17 +148,52 @@ static inline bool bind_plain_call(ov_code_state_t *code_state, const ov_bc_sign
     return true;
 }
 
-// The body of both entries, inline in each so that the plain call has no prefix to handle.
-static inline __attribute__((always_inline)) ov_obj_t fun_bc_call(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
+// A frame clears a few words: a library memset call would cost more than the stores, so GCC
+// is kept from turning the clearing loop into one.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FRAME_CLEAR_INLINE __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define FRAME_CLEAR_INLINE
+#endif
+
+// The most frequent call, read from the first two prelude bytes alone: a one-byte signature
+// (at most 16 state words and 3 positional parameters, no star, keyword-only or default
+// parameters), a one-byte size without cells, and exactly its parameters given, no keywords.
+// The frame is made and bound here; null for any other call.
+static inline ov_code_state_t *frame_for_short_call(ov_obj_fun_bc_t *self, size_t n_first, const ov_obj_t *first,
     size_t n_args, size_t n_kw, const ov_obj_t *args) {
-    OV_STACK_CHECK();
-    ov_obj_fun_bc_t *self = OV_OBJ_TO_PTR(self_in);
+    const byte *ip = self->bytecode;
+    byte z = ip[0], zs = ip[1];
+    size_t n_state = ((z >> 3) & 0xf) + 1;
+    size_t n_given = n_first + n_args;
+    if (((z | zs) & 0x80) || (zs & 1) || n_kw != 0 || n_given != (size_t)(z & 3) || n_given > n_state) {
+        return nullptr;
+    }
+    ov_code_state_t *code_state = (ov_code_state_t *)ov_pystack_alloc(ov_code_state_size(n_state, (z >> 2) & 1));
+    code_state->fun_bc = self;
+    code_state->n_state = (uint16_t)n_state;
+    code_state->sp = &code_state->state[0] - 1;
+    code_state->exc_sp_idx = 0;
+    ov_obj_t *fastn = &code_state->state[n_state - 1];
+    for (size_t i = 0; i < n_first; i++) {
+        fastn[-(ov_int_t)i] = first[i];
+    }
+    for (size_t i = 0; i < n_args; i++) {
+        fastn[-(ov_int_t)(n_first + i)] = args[i];
+    }
+    for (ov_obj_t *p = code_state->state, *end = p + (n_state - n_given); p < end; p++) {
+        *p = OV_OBJ_NULL;
+    }
+    code_state->ip = ip + 2 + (zs >> 1);
+    return code_state;
+}
+
+// Any other call: the signature decoded, then the plain binding or the general binder.
+static OV_NOINLINE FRAME_CLEAR_INLINE ov_code_state_t *frame_for_call(ov_obj_fun_bc_t *self, size_t n_first, const ov_obj_t *first,
+    size_t n_args, size_t n_kw, const ov_obj_t *args) {
     const byte *ip = self->bytecode;
     ov_bc_signature_t sig;
     ov_bc_decode_signature(&ip, &sig);
-
-    // The frame lives on the Python stack for exactly the duration of the call; a raise out
-    // of the argument binding releases it with the rest of the unwound region.
     ov_code_state_t *code_state = (ov_code_state_t *)ov_pystack_alloc(ov_code_state_size(sig.n_state, sig.n_exc_stack));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)sig.n_state;
@@ -175,6 +210,21 @@ static inline __attribute__((always_inline)) ov_obj_t fun_bc_call(ov_obj_t self_
             ov_pystack_free(block);
         }
     }
+    return code_state;
+}
+
+// The body of both entries, inline in each so that the plain call has no prefix to handle.
+static inline __attribute__((always_inline)) ov_obj_t fun_bc_call(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
+    size_t n_args, size_t n_kw, const ov_obj_t *args) {
+    OV_STACK_CHECK();
+    ov_obj_fun_bc_t *self = OV_OBJ_TO_PTR(self_in);
+
+    // The frame lives on the Python stack for exactly the duration of the call; a raise out
+    // of the argument binding releases it with the rest of the unwound region.
+    ov_code_state_t *code_state = frame_for_short_call(self, n_first, first, n_args, n_kw, args);
+    if (code_state == nullptr) {
+        code_state = frame_for_call(self, n_first, first, n_args, n_kw, args);
+    }
 
     code_state->old_globals = ov_globals_get();
     ov_globals_set(self->context->module.globals);
@@ -190,14 +240,6 @@ static inline __attribute__((always_inline)) ov_obj_t fun_bc_call(ov_obj_t self_
     ov_pystack_free(code_state);
     nlr_raise(exc);
 }
-
-// A frame clears a few words: a library memset call would cost more than the stores, so GCC
-// is kept from turning the clearing loop into one.
-#if defined(__GNUC__) && !defined(__clang__)
-#define FRAME_CLEAR_INLINE __attribute__((optimize("no-tree-loop-distribute-patterns")))
-#else
-#define FRAME_CLEAR_INLINE
-#endif
 
 FRAME_CLEAR_INLINE ov_obj_t ov_obj_fun_bc_call_prefixed(ov_obj_t self_in, size_t n_first, const ov_obj_t *first,
     size_t n_args, size_t n_kw, const ov_obj_t *args) {
