@@ -175,6 +175,45 @@ void ov_map_clear(ov_map_t *map) {
     map->table = NULL;
 }
 
+// Puts a new key in slot (its value still to be stored by the caller).
+static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t key) {
+    map->used++;
+    slot->key = key;
+    slot->value = OV_OBJ_NULL;
+    if (!ov_obj_is_qstr(key)) {
+        map->all_keys_are_qstrs = 0;
+    }
+    return slot;
+}
+
+// The key word of a map entry or of a set slot.
+static inline ov_obj_t slot_key(const ov_map_elem_t *e) {
+    return e->key;
+}
+static inline ov_obj_t slot_key(const ov_obj_t *e) {
+    return *e;
+}
+
+// Whether a key's hash is the runtime's own (no user code runs to compute it). Such keys of a
+// table differ from each other, so a rehash puts each in the first empty slot from its home,
+// where an ADD would put it, without comparing it with the keys placed before it.
+static inline bool hash_is_builtin(ov_obj_t key) {
+    return ov_obj_is_small_int(key) || ov_obj_is_qstr(key) || ov_obj_is_type(key, &ov_type_str);
+}
+
+// The first empty slot from pos in a table being refilled by a rehash, or null if there is
+// none (a key's own hash code may have changed the map meanwhile).
+template <typename E>
+static E *rehash_slot(E *table, size_t alloc, size_t pos) {
+    for (size_t n = alloc; n > 0; n--) {
+        if (slot_key(&table[pos]) == OV_OBJ_NULL) {
+            return &table[pos];
+        }
+        pos = pos + 1 == alloc ? 0 : pos + 1;
+    }
+    return NULL;
+}
+
 // Grows the table to the next size and re-inserts the live entries in old slot order.
 static void map_rehash_to(ov_map_t *map, size_t new_alloc) {
     size_t old_alloc = map->alloc;
@@ -186,9 +225,24 @@ static void map_rehash_to(ov_map_t *map, size_t new_alloc) {
     map->all_keys_are_qstrs = 1;
     map->table = new_table;
     for (size_t i = 0; i < old_alloc; i++) {
-        if (old_table[i].key != OV_OBJ_NULL && old_table[i].key != OV_OBJ_SENTINEL) {
-            ov_map_lookup(map, old_table[i].key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = old_table[i].value;
+        ov_obj_t key = old_table[i].key;
+        if (key == OV_OBJ_NULL || key == OV_OBJ_SENTINEL) {
+            continue;
         }
+        ov_map_elem_t *slot = NULL;
+        if (hash_is_builtin(key)) {
+            size_t hash = obj_hash(key);
+            size_t pos = hash < map->alloc ? hash : hash % map->alloc;
+            slot = rehash_slot(map->table, map->alloc, pos);
+            if (slot != NULL) {
+                probe_reach_note(map->table, map->alloc, pos, (size_t)(slot - map->table));
+                map_store_new(map, slot, key);
+            }
+        }
+        if (slot == NULL) {
+            slot = ov_map_lookup(map, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+        }
+        slot->value = old_table[i].value;
     }
     probe_reach_reset(old_table, 0, 0);
     m_del(ov_map_elem_t, old_table, old_alloc);
@@ -293,16 +347,6 @@ static inline bool keys_match(ov_obj_t stored, ov_obj_t key, int kind, size_t ke
     return verdict == PROBE_EQUAL || (verdict == PROBE_ASK && ov_obj_equal(stored, key));
 }
 
-// Puts a new key in slot (its value still to be stored by the caller).
-static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t key) {
-    map->used++;
-    slot->key = key;
-    slot->value = OV_OBJ_NULL;
-    if (!ov_obj_is_qstr(key)) {
-        map->all_keys_are_qstrs = 0;
-    }
-    return slot;
-}
 
 // Where a key was last found or stored, by (table, key). Only a hint: a hinted slot is used
 // only while it lies inside the table and holds the key itself or an equal str, so a wrong
@@ -315,25 +359,31 @@ static ov_map_elem_t *map_store_new(ov_map_t *map, ov_map_elem_t *slot, ov_obj_t
 #define LOOKUP_HINT_SETS_LOG2 (9)
 #define LOOKUP_HINT_WAYS (4)
 #define HINT_NEAR (2)
+#define HINT_MIN_ALLOC (17)
 #define HINT_NONE (SIZE_MAX)
 static uint32_t lookup_hints[1 << LOOKUP_HINT_SETS_LOG2][LOOKUP_HINT_WAYS];
 
-// A key's hint code: its set comes from the top bits, its tag from the low ones.
+// A key's hint code: its set comes from the top bits, its tag from the low 16 bits.
 static inline uint32_t hint_code(const void *table, uint32_t word) {
-    uint32_t h = ((uint32_t)(uintptr_t)table >> 3) ^ (word * 0x9e3779b1u);
-    h *= 0x85ebca6bu;
-    return h ^ (h >> 16);
+    return (((uint32_t)(uintptr_t)table >> 3) ^ word) * 0x9e3779b1u;
 }
 
 static inline uint32_t *hint_set(uint32_t code) {
     return lookup_hints[code >> (32 - LOOKUP_HINT_SETS_LOG2)];
 }
 
+// (The low bits of a product depend only on the low bits of the word, but two keys of one set
+// differ there: a product by an odd number keeps words of different low bits apart.)
+static inline uint32_t hint_tag(uint32_t code) {
+    return code & 0xffff;
+}
+
 // The hinted slot of a key if it is below limit, else HINT_NONE.
 static inline size_t hint_slot(uint32_t code, size_t limit) {
     const uint32_t *set = hint_set(code);
+    uint32_t tag = hint_tag(code);
     for (size_t i = 0; i < LOOKUP_HINT_WAYS; i++) {
-        if ((uint16_t)(set[i] ^ code) == 0) {
+        if ((set[i] & 0xffff) == tag) {
             size_t slot = set[i] >> 16;
             return slot < limit ? slot : HINT_NONE;
         }
@@ -341,25 +391,32 @@ static inline size_t hint_slot(uint32_t code, size_t limit) {
     return HINT_NONE;
 }
 
-// A key was found or stored at slot `at`, `dist` slots past its home.
-static inline void hint_note(uint32_t code, size_t at, size_t dist) {
-    if (dist < HINT_NEAR || at > UINT16_MAX) {
+// A key was found or stored at slot `at`, `dist` slots past its home; one found within
+// `near` slots gets no hint.
+static inline void hint_note(uint32_t code, size_t at, size_t dist, size_t near) {
+    if (code == 0 || dist < near || at > UINT16_MAX) {
         return;
     }
     uint32_t *set = hint_set(code);
-    size_t i = 0;
-    while (i < LOOKUP_HINT_WAYS - 1 && (uint16_t)(set[i] ^ code) != 0) {
-        i++;
+    uint32_t tag = hint_tag(code);
+    // The key's own entry, or else the oldest, goes; the ones before it move down a way.
+    uint32_t moved = set[0];
+    set[0] = (uint32_t)at << 16 | tag;
+    for (size_t i = 1; i < LOOKUP_HINT_WAYS && (moved & 0xffff) != tag; i++) {
+        uint32_t next = set[i];
+        set[i] = moved;
+        moved = next;
     }
-    // The key's own entry, or the oldest, goes; the ones before it move down a way.
-    for (; i > 0; i--) {
-        set[i] = set[i - 1];
-    }
-    set[0] = (uint32_t)at << 16 | (uint16_t)code;
 }
 
-static inline void hint_note_hashed(uint32_t code, size_t alloc, size_t pos, size_t at) {
-    hint_note(code, at, at >= pos ? at - pos : at + alloc - pos);
+static inline void hint_note_hashed(uint32_t code, size_t alloc, size_t pos, size_t at, size_t near) {
+    hint_note(code, at, at >= pos ? at - pos : at + alloc - pos, near);
+}
+
+// How near its home a key of a map must be found to get no hint. A name's hint is checked
+// before its home slot, as a name's hash is not in its word: names are hinted wherever they are.
+static constexpr size_t map_hint_near(int kind) {
+    return kind == KEY_QSTR ? 0 : HINT_NEAR;
 }
 
 // What a str object's hint is keyed by: its one-byte hash alone would put every str of a
@@ -387,7 +444,7 @@ static inline uint32_t key_hint_code(const void *table, ov_obj_t index, int kind
 
 // Keys that hints serve: those compared by their word or their text.
 static inline bool kind_has_hints(int kind) {
-    return kind == KEY_SMALL_INT || kind == KEY_QSTR || kind == KEY_STR;
+    return kind <= KEY_STR;
 }
 
 // Whether the live key stored at a hinted slot is the key looked up.
@@ -415,13 +472,13 @@ static ov_map_elem_t *map_store_hashed(ov_map_t *map, ov_map_elem_t *table, size
     size_t at = (size_t)(slot - table);
     probe_reach_note(table, alloc, pos, at);
     if (kind_has_hints(KIND)) {
-        hint_note_hashed(code, alloc, pos, at);
+        hint_note_hashed(code, alloc, pos, at, map_hint_near(KIND));
     }
     return map_store_new(map, slot, key);
 }
 
 static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind, int kind) {
-    bool hinted = lookup_kind != OV_MAP_LOOKUP_REMOVE_IF_FOUND && kind_has_hints(kind);
+    bool hinted = lookup_kind != OV_MAP_LOOKUP_REMOVE_IF_FOUND && kind_has_hints(kind) && map->used >= HINT_MIN_ALLOC;
     uint32_t code = 0;
     if (hinted) {
         code = key_hint_code(map->table, index, kind);
@@ -437,7 +494,7 @@ static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_l
         if (identity_only ? elem->key == index : (keys_match(elem->key, index, kind, 0) && i < map->used)) {
             elem = &map->table[i];
             if (hinted) {
-                hint_note(code, i, i);
+                hint_note(code, i, i, HINT_NEAR);
             }
             if (lookup_kind == OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
                 ov_obj_t value = elem->value;
@@ -461,14 +518,6 @@ static ov_map_elem_t *map_lookup_ordered(ov_map_t *map, ov_obj_t index, ov_map_l
         map->alloc += 4;
     }
     return map_store_new(map, &map->table[map->used], index);
-}
-
-// The key word of a map entry or of a set slot.
-static inline ov_obj_t slot_key(const ov_map_elem_t *e) {
-    return e->key;
-}
-static inline ov_obj_t slot_key(const ov_obj_t *e) {
-    return *e;
 }
 
 // Whether a stored word can be passed over by a probe for a key of kind KIND without any
@@ -605,7 +654,7 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
         }
         size_t at = (size_t)(slot - table);
         if (kind_has_hints(KIND) && lookup_kind != OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
-            hint_note_hashed(code, alloc, pos, at);
+            hint_note_hashed(code, alloc, pos, at, map_hint_near(KIND));
         }
         return map_found(map, table, alloc, at, lookup_kind);
     }
@@ -625,24 +674,86 @@ static ov_map_elem_t *map_probe(ov_map_t *map, ov_map_elem_t *table, size_t allo
     return NULL;
 }
 
-ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind) {
-    if (lookup_kind > OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
-        lookup_kind = OV_MAP_LOOKUP;
+// Where a look-up's first checks end: the key was found (slot), is absent (null), or the
+// table must be probed.
+#define LOOKUP_PROBE ((ov_map_elem_t *)1)
+
+// The checks that answer most look-ups in a hashed table without a probe: the key's own word
+// in its home slot, the slot its hint names, or (for a name among a few names) every slot.
+// No user code runs here: keys whose hash or equality is their type's own are not seen.
+static inline OV_ALWAYSINLINE ov_map_elem_t *map_lookup_first(ov_map_t *map, ov_obj_t index,
+    ov_map_lookup_kind_t lookup_kind, int kind) {
+    ov_map_elem_t *table = map->table;
+    size_t alloc = map->alloc;
+    if (alloc == 0) {
+        return lookup_kind == OV_MAP_LOOKUP_ADD_IF_NOT_FOUND ? LOOKUP_PROBE : NULL;
     }
-    int kind = key_kind(index);
-    if (map->all_keys_are_qstrs && kind != KEY_QSTR && kind != KEY_STR) {
-        // Only a str (interned or not) can equal an interned key.
-        if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-            return NULL;
+    bool hinted = alloc >= HINT_MIN_ALLOC;
+    if (kind != KEY_QSTR) {
+        size_t hash = obj_hash(index);
+        size_t pos = hash < alloc ? hash : hash % alloc;
+        // A probe would match the key's own word in its home slot first.
+        if (table[pos].key == index) {
+            return map_found(map, table, alloc, pos, lookup_kind);
         }
-        kind = KEY_IDENTITY;
+    } else if (!hinted) {
+        if (!map->all_keys_are_qstrs) {
+            return LOOKUP_PROBE;
+        }
+        if (lookup_kind == OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+            // A name stored among a few names (members of a new instance): the probe, where only
+            // the name's own word matches, in a table too small for a reach record.
+            static_assert(HINT_MIN_ALLOC <= PROBE_REACH_MIN_ALLOC, "small tables have no reach record");
+            size_t hash = obj_hash(index);
+            size_t pos = hash < alloc ? hash : hash % alloc;
+            ov_map_elem_t *avail_slot = NULL;
+            for (size_t n = alloc; n > 0; n--) {
+                ov_obj_t stored = table[pos].key;
+                if (stored == index) {
+                    return &table[pos];
+                }
+                if (stored == OV_OBJ_NULL) {
+                    return map_store_new(map, avail_slot != NULL ? avail_slot : &table[pos], index);
+                }
+                if (stored == OV_OBJ_SENTINEL && avail_slot == NULL) {
+                    avail_slot = &table[pos];
+                }
+                pos = pos + 1 == alloc ? 0 : pos + 1;
+            }
+            // Full of live names: the probe grows the table.
+            return avail_slot != NULL ? map_store_new(map, avail_slot, index) : LOOKUP_PROBE;
+        }
+        // A name looked up among a few names: its word is looked for in every slot, with no hash.
+        for (size_t i = 0; i < alloc; i++) {
+            if (table[i].key == index) {
+                return map_found(map, table, alloc, i, lookup_kind);
+            }
+        }
+        return NULL;
     }
-
-    if (map->is_ordered) {
-        return map_lookup_ordered(map, index, lookup_kind, kind);
+    if (hinted) {
+        size_t at = hint_slot(key_hint_code(table, index, kind), alloc);
+        if (at != HINT_NONE) {
+            ov_obj_t stored = table[at].key;
+            if (stored != OV_OBJ_NULL && stored != OV_OBJ_SENTINEL && hint_matches(stored, index, kind)) {
+                return map_found(map, table, alloc, at, lookup_kind);
+            }
+        }
     }
+    return LOOKUP_PROBE;
+}
 
-    for (;;) {
+// A hashed table probed for a key, from its home slot; the checks of map_lookup_first have
+// been made for the table as it is now.
+static OV_NOINLINE ov_map_elem_t *map_lookup_probe(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind,
+    int kind) {
+    for (bool checked = kind_has_hints(kind);; checked = false) {
+        if (!checked && kind_has_hints(kind)) {
+            ov_map_elem_t *slot = map_lookup_first(map, index, lookup_kind, kind);
+            if (slot != LOOKUP_PROBE) {
+                return slot;
+            }
+        }
         // A user hash code runs before the table is read: it may replace the table.
         size_t hash = obj_hash(index);
         // A key's equality may have replaced the table: never keep using one that was freed.
@@ -656,21 +767,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
             continue;
         }
         size_t pos = hash < alloc ? hash : hash % alloc;  // names hash below 256: mostly no division
-        uint32_t code = 0;
-        if (kind_has_hints(kind)) {
-            // The key's own word in its home slot, then the slot it was last seen in.
-            if (table[pos].key == index) {
-                return map_found(map, table, alloc, pos, lookup_kind);
-            }
-            code = key_hint_code(table, index, kind);
-            size_t at = hint_slot(code, alloc);
-            if (at != HINT_NONE) {
-                ov_obj_t stored = table[at].key;
-                if (stored != OV_OBJ_NULL && stored != OV_OBJ_SENTINEL && hint_matches(stored, index, kind)) {
-                    return map_found(map, table, alloc, at, lookup_kind);
-                }
-            }
-        }
+        uint32_t code = kind_has_hints(kind) && alloc >= HINT_MIN_ALLOC ? key_hint_code(table, index, kind) : 0;
         if (kind == KEY_QSTR && map->all_keys_are_qstrs && lookup_kind == OV_MAP_LOOKUP) {
             // A name among names (attributes, globals): only identity can match, and every
             // other live key is passed over.
@@ -679,7 +776,7 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
             while ((slot = probe_next<KEY_IDENTITY>(&walk, index, 0)) != NULL) {
                 if (slot->key == index) {
                     size_t at = (size_t)(slot - table);
-                    hint_note_hashed(code, alloc, pos, at);
+                    hint_note_hashed(code, alloc, pos, at, map_hint_near(KEY_QSTR));
                     return slot;
                 }
                 if (slot->key == OV_OBJ_NULL) {
@@ -713,6 +810,30 @@ ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t
     }
 }
 
+ov_map_elem_t *ov_map_lookup(ov_map_t *map, ov_obj_t index, ov_map_lookup_kind_t lookup_kind) {
+    if (lookup_kind > OV_MAP_LOOKUP_REMOVE_IF_FOUND) {
+        lookup_kind = OV_MAP_LOOKUP;
+    }
+    int kind = key_kind(index);
+    if (map->all_keys_are_qstrs && kind != KEY_QSTR && kind != KEY_STR) {
+        // Only a str (interned or not) can equal an interned key.
+        if (lookup_kind != OV_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+            return NULL;
+        }
+        kind = KEY_IDENTITY;
+    }
+    if (map->is_ordered) {
+        return map_lookup_ordered(map, index, lookup_kind, kind);
+    }
+    if (kind_has_hints(kind)) {
+        ov_map_elem_t *slot = map_lookup_first(map, index, lookup_kind, kind);
+        if (slot != LOOKUP_PROBE) {
+            return slot;
+        }
+    }
+    return map_lookup_probe(map, index, lookup_kind, kind);
+}
+
 // ---- Sets ----------------------------------------------------------------------------------------
 
 void ov_set_init(ov_set_t *set, size_t n) {
@@ -731,8 +852,23 @@ void ov_set_rehash(ov_set_t *set) {
     set->alloc = new_alloc;
     set->used = 0;
     for (size_t i = 0; i < old_alloc; i++) {
-        if (old_table[i] != OV_OBJ_NULL && old_table[i] != OV_OBJ_SENTINEL) {
-            ov_set_lookup(set, old_table[i], OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+        ov_obj_t key = old_table[i];
+        if (key == OV_OBJ_NULL || key == OV_OBJ_SENTINEL) {
+            continue;
+        }
+        ov_obj_t *slot = NULL;
+        if (hash_is_builtin(key)) {
+            size_t hash = obj_hash(key);
+            size_t pos = hash < set->alloc ? hash : hash % set->alloc;
+            slot = rehash_slot(set->table, set->alloc, pos);
+            if (slot != NULL) {
+                probe_reach_note(set->table, set->alloc, pos, (size_t)(slot - set->table));
+                set->used++;
+                *slot = key;
+            }
+        }
+        if (slot == NULL) {
+            ov_set_lookup(set, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
         }
     }
     probe_reach_reset(old_table, 0, 0);
@@ -755,7 +891,7 @@ static ov_obj_t set_store(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
     uint32_t code) {
     probe_reach_note(table, alloc, pos, at);
     if (kind_has_hints(KIND)) {
-        hint_note_hashed(code, alloc, pos, at);
+        hint_note_hashed(code, alloc, pos, at, HINT_NEAR);
     }
     set->used++;
     table[at] = index;
@@ -805,7 +941,7 @@ static ov_obj_t set_probe(ov_set_t *set, ov_obj_t *table, size_t alloc, size_t p
         }
         size_t at = (size_t)(slot - table);
         if (kind_has_hints(KIND) && !remove) {
-            hint_note_hashed(code, alloc, pos, at);
+            hint_note_hashed(code, alloc, pos, at, HINT_NEAR);
         }
         return set_found(set, table, alloc, at, remove);
     }
@@ -841,10 +977,10 @@ ov_obj_t ov_set_lookup(ov_set_t *set, ov_obj_t index, ov_map_lookup_kind_t looku
         size_t alloc = set->alloc;
         size_t pos = hash < alloc ? hash : hash % alloc;
         uint32_t code = 0;
-        if (kind_has_hints(kind)) {
-            if (table[pos] == index) {
-                return set_found(set, table, alloc, pos, remove);
-            }
+        if (table[pos] == index) {
+            return set_found(set, table, alloc, pos, remove);
+        }
+        if (kind_has_hints(kind) && alloc >= HINT_MIN_ALLOC) {
             code = key_hint_code(table, index, kind);
             size_t at = hint_slot(code, alloc);
             if (at != HINT_NONE) {
