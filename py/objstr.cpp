@@ -3,6 +3,7 @@
 #include "py/objstr.h"
 
 #include "py/binary.h"
+#include "py/gc.h"
 #include "py/objarray.h"
 #include "py/objexcept.h"
 #include "py/objslice.h"
@@ -408,10 +409,16 @@ size_t ov_obj_str_get_hash(ov_obj_t self_in) {
         return qstr_hash(OV_OBJ_QSTR_VALUE(self_in));
     }
     ov_obj_str_t *o = OV_OBJ_TO_PTR(self_in);
-    if (o->hash == 0) {
-        o->hash = qstr_compute_hash(o->data, o->len);
+    size_t hash = o->hash;
+    if (hash == 0) {
+        // Long strings are hashed when first needed, and keep it; records in read-only
+        // storage (hash 0 too) are hashed each time.
+        hash = qstr_compute_hash(o->data, o->len);
+        if (gc_ptr_on_heap(o)) {
+            o->hash = hash;
+        }
     }
-    return o->hash;
+    return hash;
 }
 
 bool ov_obj_str_equal(ov_obj_t s1, ov_obj_t s2) {
