@@ -429,9 +429,8 @@ static OV_ALWAYSINLINE inline void *finish_alloc(ov_state_mem_area_t *area, size
         memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
     }
     byte bit = (byte)(1 << (start_block & 7));
-    if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
-        area->gc_finaliser_table_start[start_block / 8] |= bit;
-    }
+    byte *finaliser = &area->gc_finaliser_table_start[start_block / 8];
+    *finaliser = (byte)((*finaliser & ~bit) | ((alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) ? bit : 0));
     byte *collect = &area->gc_collect_table_start[start_block / 8];
     *collect = (byte)((*collect & ~bit) | ((alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) ? 0 : bit));
     return ret;
@@ -968,6 +967,9 @@ static constexpr sweep_table_t make_sweep_table() {
 
 static constexpr sweep_table_t sweep_table = make_sweep_table();
 
+// The finaliser bits of the heads freed here were all cleared by the finaliser pass just
+// before (every unmarked head with a finaliser bit is finalised, and nothing can allocate
+// meanwhile); an allocation writes its head's finaliser bit either way.
 static void gc_sweep(void) {
     size_t kept = 0;
     for (ov_state_mem_area_t *area = FIRST_AREA; area != NULL; area = area->next) {
@@ -975,7 +977,6 @@ static void gc_sweep(void) {
         // Whole bytes: the blocks past `last` in the final byte are free, and stay so.
         size_t n_bytes = (last + BLOCKS_PER_ATB - 1) / BLOCKS_PER_ATB;
         byte *table = area->gc_alloc_table_start;
-        byte *ftb = area->gc_finaliser_table_start;
         unsigned freeing = 0;
         size_t highest_byte = SIZE_MAX;
         for (size_t i = 0; i < n_bytes; i++) {
@@ -983,13 +984,6 @@ static void gc_sweep(void) {
             if (a == 0) {
                 freeing = 0;
                 continue;
-            }
-            unsigned heads = a & ~(a >> 1) & 0x55;
-            if (heads != 0) {
-                // Unmarked heads are freed: their finaliser bits go too.
-                heads = (heads | (heads >> 1)) & 0x33;
-                heads = (heads | (heads >> 2)) & 0x0f;
-                ftb[i / 2] &= (byte)~(heads << ((i & 1) * 4));
             }
             unsigned e = sweep_table.entry[freeing][a];
             table[i] = (byte)e;
