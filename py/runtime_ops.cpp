@@ -234,6 +234,15 @@ static bool exception_match_class_or_tuple(ov_obj_t exc, ov_obj_t rhs, bool *sup
 }
 
 ov_obj_t ov_binary_op(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs) {
+    // Two small ints first (the callers from native code, sorting and summing, pass these
+    // most): every operator but identity, membership and exception matching is answered
+    // here, and those get null and go the way below.
+    if (ov_obj_is_small_int(lhs) && ov_obj_is_small_int(rhs)) {
+        ov_obj_t res = ov_small_int_binary_op(op, OV_OBJ_SMALL_INT_VALUE(lhs), OV_OBJ_SMALL_INT_VALUE(rhs));
+        if (res != OV_OBJ_NULL) {
+            return res;
+        }
+    }
     if (op == OV_BINARY_OP_IS) {
         return ov_obj_new_bool(lhs == rhs);
     }
