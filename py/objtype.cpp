@@ -335,10 +335,22 @@ static inline void attr_cache_note_member(ov_attr_cache_entry_t *e, const ov_obj
 }
 
 // An instance of a class with plain attributes stores every name as a member: a new one is
-// added here as the generic store would add it.
-bool ov_obj_instance_store_member_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t value, ov_attr_cache_entry_t *e) {
+// added here as the generic store would add it. Out of line: inlined into the interpreter
+// loop, its register spills left stale object words in that long-lived frame, which the
+// collector scans conservatively (dead objects stayed alive).
+bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
+    ov_obj_instance_t *self = ov_obj_plain_instance(obj);
+    if (value == OV_OBJ_NULL || self == nullptr) {  // a null value deletes
+        return false;
+    }
     ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
-    ov_map_elem_t *elem = attr_cache_member_before(e, self->base.type, key, self);
+    ov_attr_cache_entry_t *e = ov_attr_cache_entry(self->base.type, key);
+    ov_map_elem_t *elem;
+    if (e->type == self->base.type && e->key == key && (elem = ov_attr_cache_member(e, self)) != nullptr) {
+        elem->value = value;
+        return true;
+    }
+    elem = attr_cache_member_before(e, self->base.type, key, self);
     if (elem == nullptr) {
         elem = ov_obj_instance_member(self, attr);
         if (elem == nullptr) {

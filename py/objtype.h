@@ -96,9 +96,8 @@ static inline ov_map_elem_t *ov_attr_cache_member(const ov_attr_cache_entry_t *e
     return elem->key == e->key ? elem : nullptr;
 }
 
-// The look-ups below when the cache entry e did not answer; they keep what they find in it.
+// The look-up below when the cache entry e did not answer; it keeps what it finds in it.
 bool ov_obj_instance_load_method_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t *dest, ov_attr_cache_entry_t *e);
-bool ov_obj_instance_store_member_refill(ov_obj_instance_t *self, qstr attr, ov_obj_t value, ov_attr_cache_entry_t *e);
 
 // LOAD_METHOD's answer (dest[0] the member, dest[1] self or null) for an instance of a user
 // class, when its members or an earlier walk of its classes answer it; false when the
@@ -133,20 +132,7 @@ static inline bool ov_obj_instance_load_method_fast(ov_obj_t obj, qstr attr, ov_
 
 // Stores value in an attribute of a plain instance of a user class; false (nothing done) for
 // anything else, which the generic store handles.
-static inline bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value) {
-    ov_obj_instance_t *self = ov_obj_plain_instance(obj);
-    if (value == OV_OBJ_NULL || self == nullptr) {  // a null value deletes
-        return false;
-    }
-    ov_obj_t key = OV_OBJ_NEW_QSTR(attr);
-    ov_attr_cache_entry_t *e = ov_attr_cache_entry(self->base.type, key);
-    ov_map_elem_t *elem;
-    if (e->type == self->base.type && e->key == key && (elem = ov_attr_cache_member(e, self)) != nullptr) {
-        elem->value = value;
-        return true;
-    }
-    return ov_obj_instance_store_member_refill(self, attr, value, e);
-}
+bool ov_obj_instance_store_member_fast(ov_obj_t obj, qstr attr, ov_obj_t value);
 
 ov_obj_t ov_obj_instance_make_new(const ov_obj_type_t *self, size_t n_args, size_t n_kw, const ov_obj_t *args);
 void ov_obj_instance_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest);
