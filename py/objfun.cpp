@@ -104,6 +104,22 @@ void ov_obj_fun_bc_attr(ov_obj_t self_in, qstr attr, ov_obj_t *dest) {
     }
 }
 
+// Empty value and exception stacks, and the given positionals (the first n_first from
+// `first`, the rest from args) in the first locals; returns the local base.
+static inline ov_obj_t *frame_start(ov_code_state_t *code_state, size_t n_state, size_t n_first, const ov_obj_t *first,
+    size_t n_args, const ov_obj_t *args) {
+    code_state->sp = &code_state->state[0] - 1;
+    code_state->exc_sp_idx = 0;
+    ov_obj_t *fastn = &code_state->state[n_state - 1];
+    for (size_t i = 0; i < n_first; i++) {
+        fastn[-(ov_int_t)i] = first[i];
+    }
+    for (size_t i = 0; i < n_args; i++) {
+        fastn[-(ov_int_t)(n_first + i)] = args[i];
+    }
+    return fastn;
+}
+
 // The common call: exactly the positional parameters a function without star, keyword-only
 // or keyword parameters takes (missing trailing ones from the defaults), no keywords. The
 // first n_first positionals come from `first`, the rest from args; sig is the function's
@@ -119,15 +135,7 @@ static inline bool bind_plain_call(ov_code_state_t *code_state, const ov_bc_sign
         || n_pos > n_state) {
         return false;
     }
-    code_state->sp = &code_state->state[0] - 1;
-    code_state->exc_sp_idx = 0;
-    ov_obj_t *fastn = &code_state->state[n_state - 1];
-    for (size_t i = 0; i < n_first; i++) {
-        fastn[-(ov_int_t)i] = first[i];
-    }
-    for (size_t i = 0; i < n_args; i++) {
-        fastn[-(ov_int_t)(n_first + i)] = args[i];
-    }
+    ov_obj_t *fastn = frame_start(code_state, n_state, n_first, first, n_args, args);
     size_t first_default = n_pos - sig->n_def_pos_args;
     const ov_obj_t *defaults = code_state->fun_bc->extra_args;
     for (size_t i = n_given; i < n_pos; i++) {
@@ -172,15 +180,7 @@ static inline ov_code_state_t *frame_for_short_call(ov_obj_fun_bc_t *self, size_
     ov_code_state_t *code_state = (ov_code_state_t *)ov_pystack_alloc(ov_code_state_size(n_state, (z >> 2) & 1));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)n_state;
-    code_state->sp = &code_state->state[0] - 1;
-    code_state->exc_sp_idx = 0;
-    ov_obj_t *fastn = &code_state->state[n_state - 1];
-    for (size_t i = 0; i < n_first; i++) {
-        fastn[-(ov_int_t)i] = first[i];
-    }
-    for (size_t i = 0; i < n_args; i++) {
-        fastn[-(ov_int_t)(n_first + i)] = args[i];
-    }
+    frame_start(code_state, n_state, n_first, first, n_args, args);
     for (ov_obj_t *p = code_state->state, *end = p + (n_state - n_given); p < end; p++) {
         *p = OV_OBJ_NULL;
     }

@@ -94,6 +94,28 @@ static inline void ov_handle_pending(bool raise_exc) {
 void ov_sched_keyboard_interrupt(void);
 void ov_sched_exception(ov_obj_t exc);
 
+// The six comparisons of two numbers of one kind (small ints, 64-bit values, floats); null
+// for any other operator.
+template <typename T>
+static inline ov_obj_t ov_compare_values(ov_binary_op_t op, T a, T b) {
+    switch (op) {
+        case OV_BINARY_OP_LESS:
+            return ov_obj_new_bool(a < b);
+        case OV_BINARY_OP_MORE:
+            return ov_obj_new_bool(a > b);
+        case OV_BINARY_OP_LESS_EQUAL:
+            return ov_obj_new_bool(a <= b);
+        case OV_BINARY_OP_MORE_EQUAL:
+            return ov_obj_new_bool(a >= b);
+        case OV_BINARY_OP_EQUAL:
+            return ov_obj_new_bool(a == b);
+        case OV_BINARY_OP_NOT_EQUAL:
+            return ov_obj_new_bool(a != b);
+        default:
+            return OV_OBJ_NULL;
+    }
+}
+
 // Hooks the core calls but the supervisor supplies (background work, interrupt masking).
 void background_callback_run_all(void);
 // Non-zero while background work may be waiting, so that the interpreter's checks at

@@ -109,27 +109,6 @@ static inline ov_obj_t stack_slice(ov_obj_slice_t *s, ov_obj_t start, ov_obj_t s
     return OV_OBJ_FROM_PTR(s);
 }
 
-// The six comparisons of two numbers of one kind; null for any other operator.
-template <typename T>
-static inline ov_obj_t compare_fast(ov_binary_op_t op, T a, T b) {
-    switch (op) {
-        case OV_BINARY_OP_LESS:
-            return ov_obj_new_bool(a < b);
-        case OV_BINARY_OP_MORE:
-            return ov_obj_new_bool(a > b);
-        case OV_BINARY_OP_LESS_EQUAL:
-            return ov_obj_new_bool(a <= b);
-        case OV_BINARY_OP_MORE_EQUAL:
-            return ov_obj_new_bool(a >= b);
-        case OV_BINARY_OP_EQUAL:
-            return ov_obj_new_bool(a == b);
-        case OV_BINARY_OP_NOT_EQUAL:
-            return ov_obj_new_bool(a != b);
-        default:
-            return OV_OBJ_NULL;
-    }
-}
-
 // Arithmetic and comparisons of two floats, or a float and a small int, without the
 // generic dispatch; null for anything else (division by zero included, which raises there).
 static inline ov_obj_t float_binary_op_fast(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs) {
@@ -162,7 +141,7 @@ static inline ov_obj_t float_binary_op_fast(ov_binary_op_t op, ov_obj_t lhs, ov_
         case OV_BINARY_OP_INPLACE_TRUE_DIVIDE:
             return b == 0 ? OV_OBJ_NULL : ov_obj_new_float(a / b);
         default:
-            return compare_fast(op, a, b);
+            return ov_compare_values(op, a, b);
     }
 }
 
@@ -1127,7 +1106,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                                 SET_TOP(OV_OBJ_NEW_SMALL_INT(a ^ b));
                                 DISPATCH();
                             default: {
-                                ov_obj_t r = compare_fast(op, a, b);
+                                ov_obj_t r = ov_compare_values(op, a, b);
                                 if (r != OV_OBJ_NULL) {
                                     SET_TOP(r);
                                     DISPATCH();
