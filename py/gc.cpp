@@ -705,6 +705,17 @@ OV_NOINLINE static void note_overflow(ov_state_mem_area_t *area, size_t block) {
     }
 }
 
+// Marks the block when it is an unmarked head; whether it was.
+static inline bool mark_head(ov_state_mem_area_t *area, size_t block) {
+    byte *entry = &area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
+    unsigned shift = ATB_SHIFT(block);
+    if (((*entry >> shift) & 3) != AT_HEAD) {
+        return false;
+    }
+    *entry |= (byte)(AT_MARK << shift);  // a head (01) becomes a marked head (11)
+    return true;
+}
+
 // Marks everything reachable from (area, block), which is already marked. Children whose
 // contents are not scanned (plain data) are marked and not pushed: there is nothing to
 // look at in them, so they need no room on the mark stack either.
@@ -729,13 +740,7 @@ static void gc_mark_subtree(ov_state_mem_area_t *area, size_t block) {
             if (child_area == NULL) {
                 continue;
             }
-            byte *entry = &child_area->gc_alloc_table_start[child / BLOCKS_PER_ATB];
-            unsigned shift = ATB_SHIFT(child);
-            if (((*entry >> shift) & 3) != AT_HEAD) {
-                continue;
-            }
-            *entry |= (byte)(AT_MARK << shift);  // a head becomes a marked head
-            if (!BIT_GET(child_area->gc_collect_table_start, child)) {
+            if (!mark_head(child_area, child) || !BIT_GET(child_area->gc_collect_table_start, child)) {
                 continue;
             }
             if (sp < OV_GC_MARK_STACK_SIZE) {
@@ -768,10 +773,7 @@ OV_NOINLINE static void mark_root(uintptr_t word) {
     if (area == NULL) {
         return;
     }
-    byte *entry = &area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
-    unsigned shift = ATB_SHIFT(block);
-    if (((*entry >> shift) & 3) == AT_HEAD) {
-        *entry |= (byte)(AT_MARK << shift);
+    if (mark_head(area, block)) {
         gc_mark_subtree(area, block);
     }
 }
