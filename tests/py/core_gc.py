@@ -8,6 +8,9 @@ print(gc.isenabled())
 keep = [bytearray(1000) for i in range(300)]
 print(gc.mem_alloc() > base + 300000)
 free_full = gc.mem_free()
+# The collector also treats stale native-stack words as roots (a sanitizer build leaves more
+# of them): emptied first, the list cannot keep its 300 buffers alive through such a word.
+keep.clear()
 del keep
 gc.collect()
 print(gc.mem_alloc() < base + 10000, gc.mem_free() > 0)
