@@ -448,8 +448,18 @@ static inline bool kind_has_hints(int kind) {
 }
 
 // Whether the live key stored at a hinted slot is the key looked up.
-static inline bool hint_matches(ov_obj_t stored, ov_obj_t index, int kind) {
-    return stored == index || probe_compare(stored, index, kind, 0) == PROBE_EQUAL;
+static inline OV_ALWAYSINLINE bool hint_matches(ov_obj_t stored, ov_obj_t index, int kind) {
+    if (stored == index) {
+        return true;
+    }
+    if (kind == KEY_STR && ov_obj_is_type(stored, &ov_type_str)) {
+        // Two str objects, the usual case: compared here rather than through the general test.
+        const ov_obj_str_t *a = (const ov_obj_str_t *)stored;
+        const ov_obj_str_t *b = (const ov_obj_str_t *)index;
+        return a->len == b->len && (a->hash == b->hash || a->hash == 0 || b->hash == 0)
+            && texts_equal(a->data, b->data, a->len);
+    }
+    return probe_compare(stored, index, kind, 0) == PROBE_EQUAL;
 }
 
 // The slot of a key found in a hashed table; a removal leaves a deleted-slot marker unless
