@@ -344,8 +344,11 @@ static ov_obj_t int_short_op_of_objects(ov_binary_op_t op, ov_obj_t lhs_in, ov_o
     if (!int_obj_get_short(lhs_in, &a) || !int_obj_get_short(rhs_in, &b)) {
         return OV_OBJ_NULL;
     }
-    if (ov_obj_t r = ov_compare_values(op, a, b)) {
-        return r;
+    // != stays with the generic equality test, as for every int (it answers for both).
+    if (op != OV_BINARY_OP_NOT_EQUAL) {
+        if (ov_obj_t r = ov_compare_values(op, a, b)) {
+            return r;
+        }
     }
     if (op >= OV_BINARY_OP_INPLACE_OR && op <= OV_BINARY_OP_INPLACE_POWER) {
         op = (ov_binary_op_t)(op + (OV_BINARY_OP_OR - OV_BINARY_OP_INPLACE_OR));

@@ -145,6 +145,20 @@ static inline ov_obj_t float_binary_op_fast(ov_binary_op_t op, ov_obj_t lhs, ov_
     }
 }
 
+// Any other binary operation. A big int with an int goes to the integer type's own operator
+// without the generic dispatch (which would call it too; null sends it there); two small
+// ints keep the small-int operators of the generic code. Out of line, so that the
+// interpreter loop keeps its registers for the inline forms.
+static OV_NOINLINE ov_obj_t binary_op_other(ov_binary_op_t op, ov_obj_t lhs, ov_obj_t rhs) {
+    if (op != OV_BINARY_OP_IS && op != OV_BINARY_OP_IN && op != OV_BINARY_OP_EXCEPTION_MATCH
+        && ov_obj_is_int(lhs) && ov_obj_is_int(rhs) && !(ov_obj_is_small_int(lhs) && ov_obj_is_small_int(rhs))) {
+        if (ov_obj_t result = ov_obj_int_binary_op(op, lhs, rhs)) {
+            return result;
+        }
+    }
+    return ov_binary_op(op, lhs, rhs);
+}
+
 // The item of a list or tuple at a small-int index in range; null otherwise (the generic
 // subscript then handles or reports it).
 static inline ov_obj_t *seq_item_fast(ov_obj_t base, ov_obj_t index, bool store) {
@@ -1116,15 +1130,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                         }
                     }
                     ov_obj_t result = float_binary_op_fast(op, lhs, rhs);
-                    // A big int with an int: the integer type's own operator, without the
-                    // generic dispatch (which would call it too); null sends it there. Two
-                    // small ints keep the small-int operators of the generic code.
-                    if (result == OV_OBJ_NULL && op != OV_BINARY_OP_IS && op != OV_BINARY_OP_IN
-                        && op != OV_BINARY_OP_EXCEPTION_MATCH && ov_obj_is_int(lhs) && ov_obj_is_int(rhs)
-                        && !(ov_obj_is_small_int(lhs) && ov_obj_is_small_int(rhs))) {
-                        result = ov_obj_int_binary_op(op, lhs, rhs);
-                    }
-                    SET_TOP(result != OV_OBJ_NULL ? result : ov_binary_op(op, lhs, rhs));
+                    SET_TOP(result != OV_OBJ_NULL ? result : binary_op_other(op, lhs, rhs));
                     DISPATCH();
                 }
 
