@@ -201,12 +201,20 @@ static inline bool hash_is_builtin(ov_obj_t key) {
     return ov_obj_is_small_int(key) || ov_obj_is_qstr(key) || ov_obj_is_type(key, &ov_type_str);
 }
 
-// The first empty slot from pos in a table being refilled by a rehash, or null if there is
-// none (a key's own hash code may have changed the map meanwhile).
+// Where a rehash puts a key of built-in hash: the first empty slot from its home, its reach
+// noted. Null for other keys, and when no slot is empty (a key's own hash code may have changed
+// the map meanwhile): those are added by a look-up.
 template <typename E>
-static E *rehash_slot(E *table, size_t alloc, size_t pos) {
+static E *rehash_slot(E *table, size_t alloc, ov_obj_t key) {
+    if (!hash_is_builtin(key)) {
+        return NULL;
+    }
+    size_t hash = obj_hash(key);
+    size_t home = hash < alloc ? hash : hash % alloc;
+    size_t pos = home;
     for (size_t n = alloc; n > 0; n--) {
         if (slot_key(&table[pos]) == OV_OBJ_NULL) {
+            probe_reach_note(table, alloc, home, pos);
             return &table[pos];
         }
         pos = pos + 1 == alloc ? 0 : pos + 1;
@@ -229,17 +237,10 @@ static void map_rehash_to(ov_map_t *map, size_t new_alloc) {
         if (key == OV_OBJ_NULL || key == OV_OBJ_SENTINEL) {
             continue;
         }
-        ov_map_elem_t *slot = NULL;
-        if (hash_is_builtin(key)) {
-            size_t hash = obj_hash(key);
-            size_t pos = hash < map->alloc ? hash : hash % map->alloc;
-            slot = rehash_slot(map->table, map->alloc, pos);
-            if (slot != NULL) {
-                probe_reach_note(map->table, map->alloc, pos, (size_t)(slot - map->table));
-                map_store_new(map, slot, key);
-            }
-        }
-        if (slot == NULL) {
+        ov_map_elem_t *slot = rehash_slot(map->table, map->alloc, key);
+        if (slot != NULL) {
+            map_store_new(map, slot, key);
+        } else {
             slot = ov_map_lookup(map, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
         }
         slot->value = old_table[i].value;
@@ -866,18 +867,11 @@ void ov_set_rehash(ov_set_t *set) {
         if (key == OV_OBJ_NULL || key == OV_OBJ_SENTINEL) {
             continue;
         }
-        ov_obj_t *slot = NULL;
-        if (hash_is_builtin(key)) {
-            size_t hash = obj_hash(key);
-            size_t pos = hash < set->alloc ? hash : hash % set->alloc;
-            slot = rehash_slot(set->table, set->alloc, pos);
-            if (slot != NULL) {
-                probe_reach_note(set->table, set->alloc, pos, (size_t)(slot - set->table));
-                set->used++;
-                *slot = key;
-            }
-        }
-        if (slot == NULL) {
+        ov_obj_t *slot = rehash_slot(set->table, set->alloc, key);
+        if (slot != NULL) {
+            set->used++;
+            *slot = key;
+        } else {
             ov_set_lookup(set, key, OV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
         }
     }
