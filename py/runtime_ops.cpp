@@ -1,6 +1,5 @@
 // Operator dispatch: small integers inline, then the operand types' slots with the in-place
 // and reflected retries, and the special-method names the messages and classes use.
-#include "py/gc.h"
 #include "py/objint.h"
 #include "py/runtime.h"
 
@@ -60,17 +59,7 @@ ov_obj_t ov_unary_op(ov_unary_op_t op, ov_obj_t arg) {
             return OV_OBJ_NEW_SMALL_INT(qstr_hash(OV_OBJ_QSTR_VALUE(arg)));
         }
         if (ov_obj_is_str_or_bytes(arg)) {
-            ov_obj_str_t *s = OV_OBJ_TO_PTR(arg);
-            size_t h = s->hash;
-            if (h == 0) {
-                // Long heap strings are hashed when first needed: kept for the next time.
-                // Records in read-only storage keep their 0 and are hashed again.
-                h = qstr_compute_hash(s->data, s->len);
-                if (gc_ptr_on_heap(s)) {
-                    s->hash = h;
-                }
-            }
-            return OV_OBJ_NEW_SMALL_INT(h);
+            return OV_OBJ_NEW_SMALL_INT(ov_obj_str_get_hash(arg));
         }
     }
     type = ov_obj_get_type(arg);
@@ -111,17 +100,12 @@ ov_obj_t ov_small_int_binary_op(ov_binary_op_t op, ov_int_t a, ov_int_t b) {
     }
     switch (op) {
         case OV_BINARY_OP_LESS:
-            return ov_obj_new_bool(a < b);
         case OV_BINARY_OP_MORE:
-            return ov_obj_new_bool(a > b);
         case OV_BINARY_OP_LESS_EQUAL:
-            return ov_obj_new_bool(a <= b);
         case OV_BINARY_OP_MORE_EQUAL:
-            return ov_obj_new_bool(a >= b);
         case OV_BINARY_OP_EQUAL:
-            return ov_obj_new_bool(a == b);
         case OV_BINARY_OP_NOT_EQUAL:
-            return ov_obj_new_bool(a != b);
+            return ov_compare_values(op, a, b);
         case OV_BINARY_OP_OR:
             return OV_OBJ_NEW_SMALL_INT(a | b);
         case OV_BINARY_OP_XOR:
