@@ -24,16 +24,6 @@ size_t ov_encode_uint(void *env, uint8_t *(*allocator)(void *env, size_t n), siz
     return n;
 }
 
-size_t ov_decode_uint(const uint8_t **ptr) {
-    size_t v = 0;
-    uint8_t b;
-    do {
-        b = *(*ptr)++;
-        v = (v << 7) | (b & 0x7f);
-    } while (b & 0x80);
-    return v;
-}
-
 size_t ov_decode_uint_value(const uint8_t *ptr) {
     return ov_decode_uint(&ptr);
 }
@@ -62,16 +52,6 @@ size_t ov_encode_sint(uint8_t *buf, intptr_t val) {
         }
     }
     return n;
-}
-
-intptr_t ov_decode_sint(const uint8_t **ptr) {
-    uint8_t b = **ptr;
-    uintptr_t v = (b & 0x40) ? (uintptr_t)-1 : 0;
-    do {
-        b = *(*ptr)++;
-        v = (v << 7) | (b & 0x7f);
-    } while (b & 0x80);
-    return (intptr_t)v;
 }
 
 size_t ov_bc_encode_signature(uint8_t *buf, const ov_bc_signature_t *sig) {

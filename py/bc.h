@@ -44,14 +44,36 @@ typedef struct _ov_bytecode_prelude_t {
 // allocator may return null to only count) and returns n.
 size_t ov_encode_uint(void *env, uint8_t *(*allocator)(void *env, size_t n), size_t val);
 size_t ov_encode_uint_len(size_t val);
-size_t ov_decode_uint(const uint8_t **ptr);
+// Inline: the interpreter decodes operands with these, and a call taking ip's address would
+// keep ip in memory for the whole loop.
+static inline size_t ov_decode_uint(const uint8_t **ptr) {
+    const uint8_t *p = *ptr;
+    uint8_t b = *p++;
+    size_t v = b & 0x7f;
+    while (__builtin_expect(b & 0x80, 0)) {  // most values are one byte
+        b = *p++;
+        v = (v << 7) | (b & 0x7f);
+    }
+    *ptr = p;
+    return v;
+}
 size_t ov_decode_uint_value(const uint8_t *ptr);
 const uint8_t *ov_decode_uint_skip(const uint8_t *ptr);
 
 // Signed variable-length integers: two's complement 7-bit groups, bit 6 of the first byte is the sign.
 size_t ov_encode_sint_len(intptr_t val);
 size_t ov_encode_sint(uint8_t *buf, intptr_t val); // buf may be null to count
-intptr_t ov_decode_sint(const uint8_t **ptr);
+static inline intptr_t ov_decode_sint(const uint8_t **ptr) {
+    const uint8_t *p = *ptr;
+    uintptr_t v = (*p & 0x40) ? (uintptr_t)-1 : 0;
+    uint8_t b;
+    do {
+        b = *p++;
+        v = (v << 7) | (b & 0x7f);
+    } while (b & 0x80);
+    *ptr = p;
+    return (intptr_t)v;
+}
 
 // Signature and size fields. The encoders write into buf (or only count when buf is null)
 // and return the number of bytes.

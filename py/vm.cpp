@@ -15,19 +15,6 @@
 #define OV_VM_COMPUTED_GOTO (0)
 #endif
 
-// Operand decoding at ip, all inline: were ip's address passed to a function, the compiler
-// would keep ip in memory for the whole loop. Most operands are one byte.
-static inline size_t decode_uint(const byte **ip) {
-    const byte *p = *ip;
-    byte b = *p++;
-    size_t v = b & 0x7f;
-    while (OV_UNLIKELY(b & 0x80)) {
-        b = *p++;
-        v = (v << 7) | (b & 0x7f);
-    }
-    *ip = p;
-    return v;
-}
 // Jump offsets are one byte, or two with the top bit of the first set; signed ones are
 // stored with a bias.
 static inline size_t decode_ulabel(const byte **ip) {
@@ -43,10 +30,10 @@ static inline ov_int_t decode_slabel(const byte **ip) {
     bool two = (**ip & 0x80) != 0;
     return (ov_int_t)decode_ulabel(ip) - (two ? 0x4000 : 0x40);
 }
-#define DECODE_UINT (decode_uint(&ip))
+#define DECODE_UINT (ov_decode_uint(&ip))
 #define DECODE_SLABEL (decode_slabel(&ip))
 #define DECODE_ULABEL (decode_ulabel(&ip))
-#define DECODE_QSTR ((qstr)qstr_table[decode_uint(&ip)])
+#define DECODE_QSTR ((qstr)qstr_table[ov_decode_uint(&ip)])
 
 // A call's operand: n_pos positionals and n_kw key/value pairs; sp moves down to the callee
 // (or to the method pair), `extra` counting the words below the arguments besides it.
@@ -414,14 +401,7 @@ ov_vm_return_kind_t ov_execute_bytecode(ov_code_state_t *code_state, ov_obj_t in
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_CONST_SMALL_INT) {
-                    // Sign from bit 6 of the first byte, then 7 bits a byte, most significant first.
-                    uintptr_t v = (*ip & 0x40) ? (uintptr_t)-1 : 0;
-                    byte b;
-                    do {
-                        b = *ip++;
-                        v = (v << 7) | (b & 0x7f);
-                    } while (b & 0x80);
-                    PUSH(OV_OBJ_NEW_SMALL_INT((ov_int_t)v));
+                    PUSH(OV_OBJ_NEW_SMALL_INT(ov_decode_sint(&ip)));
                     DISPATCH();
                 }
                 ENTRY(OV_BC_LOAD_CONST_STRING) {
