@@ -8,7 +8,8 @@ import struct
 
 import gifio
 
-NAME = "_gifio_decode.gif"
+# A name of its own: the suite runs this folder's scripts under several binaries at once.
+NAME = "_gifio_decode_" + "".join("%02x" % b for b in os.urandom(4)) + ".gif"
 
 
 def lzw(indexes, min_size, clear_when_full=True):
